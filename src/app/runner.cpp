@@ -1,0 +1,5 @@
+#include "app/runner.h"
+
+namespace farm {
+int runMain(int, char**) { return 0; }
+}

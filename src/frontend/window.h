@@ -1,0 +1,6 @@
+// The windowed presentation: SDL2 window, OpenGL renderer, ImGui widgets,
+// input and audio.
+#pragma once
+
+namespace farm {
+}

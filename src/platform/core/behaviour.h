@@ -1,0 +1,62 @@
+// Behaviours: the game's classes attached to scene objects.
+//
+// Hook order: onCreate runs once when the object is first shown in the
+// hierarchy (or at load when it is), then onEnable; onStart runs once, before
+// the behaviour's first frame, after the code that showed it has returned;
+// every frame onFrame, then due delayed calls, then onLateFrame; onDisable when
+// it is hidden or disabled; onDestroy when it is destroyed.
+//
+// Every hook is called inside the engine guard: an exception is logged with the
+// class and the operation, and the frame goes on.
+#pragma once
+#include <string>
+
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
+
+namespace farm {
+
+class Behaviour : public Component {
+ public:
+  virtual void onCreate() {}
+  virtual void onEnable() {}
+  virtual void onStart() {}
+  virtual void onFrame() {}
+  virtual void onLateFrame() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  // `other` is the object that owns the other side's rigid body, or the other
+  // collider's own object when it has no body.
+  virtual void onTriggerEnter(Object& other) { (void)other; }
+  virtual void onTriggerLeave(Object& other) { (void)other; }
+  virtual void onCollisionBegin(Object& other) { (void)other; }
+  virtual void onPressBegin() {}
+  virtual void onPressEnd() {}
+
+  // --- delayed calls of this behaviour's own operations, by name ---
+  // Game time (scaled by the time scale).
+  void invoke(const std::string& op, double delaySeconds);
+  void invokeRepeating(const std::string& op, double firstDelay, double interval);
+  // Real time (unscaled).
+  void invokeRealtime(const std::string& op, double delaySeconds);
+  void cancelInvoke(const std::string& op);
+  void cancelInvoke();  // every pending call of this behaviour
+  bool isInvoking(const std::string& op) const;
+  // Runs an operation of the method table now (as a control would).
+  bool callOperation(const std::string& op, const Value& arg = {});
+
+  const std::string& className() const { return typeName(); }
+  bool hasStarted() const { return started_; }
+
+ protected:
+  void onEnabledChanged() override;
+
+ private:
+  friend class Engine;
+  bool created_ = false;
+  bool live_ = false;     // onEnable has run without a matching onDisable
+  bool started_ = false;
+  bool queued_ = false;   // waiting in the start queue
+};
+
+}  // namespace farm

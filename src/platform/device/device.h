@@ -1,0 +1,41 @@
+// Device and app services: reachability, memory size, screen sleep, opening
+// a web address, quitting, and the seeded random generator.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace farm {
+
+class Engine;
+
+class Device {
+ public:
+  explicit Device(Engine& e);
+  // Network reachability (default true).
+  bool reachable = true;
+  // System memory size in MB (default 4096).
+  int systemMemoryMB = 4096;
+  static constexpr int kNeverSleep = -1;
+  // Screen sleep timeout in seconds, or kNeverSleep (default 30).
+  int sleepTimeout = 30;
+  // Opens http and https addresses only, never through a shell. Traced as
+  // "url"; returns false (with a log line) for any other address.
+  bool openURL(const std::string& url);
+  // Asks the app to quit (traced as "quit").
+  void quit();
+  // Integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
+  int randomRange(int minInclusive, int maxExclusive);
+  // Float in [min, max].
+  float randomRange(float min, float max);
+  void seed(uint32_t s) { rng_.seed(s); }
+  // How the windowed app opens an address (the frontend sets it).
+  std::function<void(const std::string&)> urlOpener;
+
+ private:
+  Engine& engine_;
+  std::mt19937 rng_{1};
+};
+
+}  // namespace farm

@@ -1,0 +1,110 @@
+// Colliders, trigger volumes, rigid bodies and the physics step.
+//
+// Contacts are found during the step and buffered; trigger enter and leave
+// and collision begin events are dispatched after it, to the behaviours of the
+// collider's object and of its body's object. Hiding an object or disabling a
+// collider ends its contacts without a leave event. Static colliders (without
+// a body) sit in a spatial grid, so a step costs what the moving bodies touch.
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+
+namespace farm {
+
+class RigidBody;
+class PhysicsWorld;
+
+struct Aabb {
+  Vec3 min, max;
+  bool overlaps(const Aabb& o) const {
+    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
+           min.z <= o.max.z && max.z >= o.min.z;
+  }
+};
+
+class Collider : public Component {
+ public:
+  ~Collider() override;
+  Vec3 center{};          // local offset of the volume
+  bool isTrigger = false; // trigger volumes report enter and leave; solids push bodies out
+  // The rigid body this collider moves with: on its object or a parent.
+  RigidBody* body() const;
+  // The object events name as "other": the body's object, else the collider's.
+  Object& reportingObject() const;
+  virtual Aabb worldBounds() const = 0;
+  uint32_t id() const { return id_; }
+
+ protected:
+  void attached() override;
+  void onEnabledChanged() override;
+
+ private:
+  friend class PhysicsWorld;
+  uint32_t id_ = 0;
+};
+
+// An oriented box of `size` (local units, scaled by the object) around center.
+class BoxCollider final : public Collider {
+ public:
+  Vec3 size{1, 1, 1};
+  Aabb worldBounds() const override;
+};
+
+class SphereCollider final : public Collider {
+ public:
+  float radius = 0.5f;  // local units, scaled by the largest axis of the object
+  Aabb worldBounds() const override;
+};
+
+class RigidBody final : public Component {
+ public:
+  ~RigidBody() override;
+  Vec3 velocity{};        // world units per second
+  Vec3 angularVelocity{}; // degrees per second about world axes
+  float drag = 0.0f;      // velocity scaled by 1/(1+drag*dt) each step
+  bool isKinematic = false;  // moved by code only; velocity not integrated
+  float mass = 1.0f;
+  // Forces accumulate until the next step (world units, mass-scaled).
+  void addForce(Vec3 f) { force_ += f; }
+
+ protected:
+  void attached() override;
+
+ private:
+  friend class PhysicsWorld;
+  Vec3 force_{};
+};
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Engine& e);
+  ~PhysicsWorld();
+  // Integrates bodies, finds contacts, pushes bodies out of solids, then
+  // dispatches the events.
+  void step(double dt);
+  // Every pair tested with no broadphase (a benchmark baseline; default false).
+  bool bruteForce = false;
+  // Grid cell edge in world units (default 4).
+  float cellSize = 4.0f;
+  struct Stats {
+    size_t pairsTested = 0;
+    size_t contacts = 0;
+  };
+  const Stats& stats() const { return stats_; }
+  void colliderAdded(Collider& c);
+  void colliderRemoved(Collider& c);
+  void bodyAdded(RigidBody& b);
+  void bodyRemoved(RigidBody& b);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Engine& engine_;
+  Stats stats_;
+};
+
+}  // namespace farm

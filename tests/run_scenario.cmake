@@ -1,0 +1,20 @@
+# Runs one scenario through the farm executable with a fresh data directory.
+# The first line "# expect-exit N" sets the exit code that passes (default 0).
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(STRINGS ${SCN} first LIMIT_COUNT 1)
+set(expected 0)
+if(first MATCHES "^# expect-exit ([0-9]+)")
+  set(expected ${CMAKE_MATCH_1})
+endif()
+set(args --scenario ${SCN} --data-dir ${WORK}/data --trace ${WORK}/trace.jsonl)
+if(first MATCHES "content=game")
+  # plays the game's own content
+else()
+  list(APPEND args --content ${CONTENT})
+endif()
+execute_process(COMMAND ${FARM} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}${err}")
+if(NOT rc EQUAL expected)
+  message(FATAL_ERROR "exit code ${rc}, expected ${expected}")
+endif()

@@ -1,0 +1,322 @@
+// Engine core: hook order, delayed calls, refs, the guard and scene loads.
+#include <gtest/gtest.h>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+
+using namespace farm;
+
+namespace {
+
+std::vector<std::string>* gCalls = nullptr;
+
+void note(const std::string& s) { if (gCalls) gCalls->push_back(s); }
+
+class Recorder : public Behaviour {
+ public:
+  std::string label = "r";
+  Ref<Object> showOnStart;
+  bool throwOnFrame = false;
+  void onCreate() override { note(label + ".create"); }
+  void onEnable() override { note(label + ".enable"); }
+  void onStart() override {
+    note(label + ".start");
+    if (showOnStart) showOnStart->setActive(true);
+    note(label + ".start-end");
+  }
+  void onFrame() override {
+    if (throwOnFrame) throw std::runtime_error("boom");
+    note(label + ".frame");
+  }
+  void onDisable() override { note(label + ".disable"); }
+  void onDestroy() override { note(label + ".destroy"); }
+  void A() { note(label + ".A"); }
+  void B() { note(label + ".B"); }
+  void Tick() { note(label + ".Tick"); }
+  void Throw() { throw std::runtime_error("bad call"); }
+};
+
+class Quiet : public Behaviour {  // no frame hook
+ public:
+  void Ping() { note("ping"); }
+};
+
+struct Bound {
+  Bound() {
+    Bind<Recorder>("Recorder")
+        .field("label", &Recorder::label)
+        .method("A", &Recorder::A)
+        .method("B", &Recorder::B)
+        .method("Tick", &Recorder::Tick)
+        .method("Throw", &Recorder::Throw);
+    Bind<Quiet>("Quiet").method("Ping", &Quiet::Ping);
+  }
+};
+
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static Bound bound;
+    gCalls = &calls;
+    engine.log().addListener([this](LogLevel l, const std::string& t) {
+      if (l == LogLevel::Error) errors.push_back(t);
+    });
+  }
+  void TearDown() override { gCalls = nullptr; }
+  Recorder& make(const std::string& label, bool active = true, Object* parent = nullptr) {
+    Object& o = engine.createObject(label, parent, false);
+    auto& r = o.add<Recorder>();
+    r.label = label;
+    if (active) o.setActive(true);
+    return r;
+  }
+  void frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i) engine.step(dt);
+  }
+  std::vector<std::string> calls, errors;
+  Engine engine;
+};
+
+}  // namespace
+
+TEST_F(CoreTest, HooksRunInDocumentedOrder) {
+  Recorder& r = make("a");
+  frames(2);
+  r.object().setActive(false);
+  r.object().destroy();
+  frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.create", "a.enable", "a.start", "a.start-end", "a.frame",
+                                             "a.frame", "a.disable", "a.destroy"}));
+}
+
+TEST_F(CoreTest, ObjectShownDuringStartStartsAfterThatStartReturns) {
+  Recorder& b = make("b", false);
+  Recorder& a = make("a");
+  a.showOnStart = Ref<Object>(&b.object());
+  frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.create", "a.enable", "a.start", "b.create", "b.enable",
+                                             "a.start-end", "b.start", "b.start-end", "a.frame",
+                                             "b.frame"}));
+}
+
+TEST_F(CoreTest, HiddenObjectRunsNoHooksUntilShown) {
+  Object& parent = engine.createObject("p", nullptr, false);
+  make("child", true, &parent);
+  frames(3);
+  EXPECT_TRUE(calls.empty());
+  parent.setActive(true);
+  frames(1);
+  EXPECT_EQ(calls.front(), "child.create");
+}
+
+TEST_F(CoreTest, DisabledBehaviourGetsNoFrameButItsCallsRun) {
+  Recorder& r = make("r");
+  frames(1);
+  calls.clear();
+  r.invoke("A", 0.01);
+  r.setEnabled(false);
+  frames(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"r.disable", "r.A"}));
+}
+
+TEST_F(CoreTest, CallsDueTogetherRunInSchedulingOrder) {
+  Recorder& x = make("x");
+  Recorder& y = make("y");
+  frames(1);
+  calls.clear();
+  x.invoke("B", 1.0);
+  y.invoke("A", 1.0);
+  x.invoke("A", 1.0);
+  y.invoke("B", 0.5);
+  x.object().setActive(false);
+  y.object().setActive(false);  // hidden objects keep their calls
+  calls.clear();
+  frames(61);
+  EXPECT_EQ(calls, (std::vector<std::string>{"y.B", "x.B", "y.A", "x.A"}));
+}
+
+TEST_F(CoreTest, DestroyedObjectLosesItsCallsAndCancelStopsByName) {
+  Recorder& x = make("x");
+  Recorder& y = make("y");
+  x.invoke("A", 0.1);
+  y.invoke("A", 0.1);
+  y.invoke("B", 0.1);
+  y.cancelInvoke("A");
+  EXPECT_FALSE(y.isInvoking("A"));
+  EXPECT_TRUE(y.isInvoking("B"));
+  x.object().destroy();
+  frames(1);
+  calls.clear();
+  frames(10);
+  std::erase_if(calls, [](const std::string& c) { return c.ends_with(".frame"); });
+  EXPECT_EQ(calls, (std::vector<std::string>{"y.B"}));
+}
+
+TEST_F(CoreTest, TimeScaleZeroHoldsGameTimeCallsNotRealTimeOnes) {
+  Recorder& r = make("r");
+  frames(1);
+  calls.clear();
+  engine.setTimeScale(0);
+  r.invoke("A", 0.1);
+  r.invokeRealtime("B", 0.1);
+  frames(30);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.A"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.B"), 1);
+  engine.setTimeScale(1);
+  frames(7);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "r.A"), 1);
+}
+
+TEST_F(CoreTest, RepeatingCallRunsAtItsInterval) {
+  Object& o = engine.createObject("q");
+  auto& q = o.add<Quiet>();
+  q.invokeRepeating("Ping", 0.5, 1.0);
+  frames(60 * 3);  // 3 s: at 0.5, 1.5, 2.5
+  EXPECT_EQ(calls.size(), 3u);
+}
+
+TEST_F(CoreTest, UnknownOperationIsAnErrorLine) {
+  Recorder& r = make("r");
+  r.invoke("Nope", 0.1);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Nope"), std::string::npos);
+  EXPECT_EQ(engine.scheduler().pendingCount(), 0u);
+}
+
+TEST_F(CoreTest, RefReadsEmptyAfterDestruction) {
+  Recorder& r = make("r");
+  Ref<Recorder> ref(&r);
+  Ref<Object> obj(&r.object());
+  EXPECT_TRUE(ref);
+  r.object().destroy();
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(obj);
+  EXPECT_THROW(ref->A(), EmptyRefError);
+  frames(1);
+  EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_EQ(Ref<Object>().get(), nullptr);
+}
+
+TEST_F(CoreTest, ThrowingCallIsLoggedAndTheNextFrameRuns) {
+  Recorder& bad = make("bad");
+  bad.throwOnFrame = true;
+  Recorder& good = make("good");
+  good.invoke("Throw", 0.0);
+  frames(3);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "good.frame"), 3);
+  ASSERT_GE(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "Recorder.onFrame: boom");
+  // the same line every frame is folded, not repeated
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "Recorder.onFrame: boom"), 1);
+  EXPECT_EQ(engine.log().foldedRepeats(), 2);
+  frames(7);
+  EXPECT_EQ(errors.back(), "Recorder.onFrame: boom (repeated 10 times)");
+}
+
+TEST_F(CoreTest, DestroyingOneComponentKeepsTheObject) {
+  Recorder& r = make("r");
+  Object& o = r.object();
+  auto& q = o.add<Quiet>();
+  q.destroy();
+  frames(1);
+  EXPECT_EQ(o.get<Quiet>(), nullptr);
+  EXPECT_EQ(o.get<Recorder>(), &r);
+}
+
+TEST_F(CoreTest, SceneLoadDropsOldCallsAndKeepsSurvivors) {
+  engine.setSceneTable({{"One", ""}, {"Two", ""}});
+  engine.setSceneBuilder([this](Engine& e, int index, const SceneEntry&) {
+    Object& o = e.createObject("scene" + std::to_string(index));
+    auto& r = o.add<Recorder>();
+    r.label = "s" + std::to_string(index);
+  });
+  engine.loadSceneNow(0);
+  Recorder& keeper = make("keeper");
+  keeper.object().keepAcrossLoads();
+  Recorder* s0 = engine.findByName("scene0")->get<Recorder>();
+  s0->invoke("A", 0.5);
+  keeper.invoke("B", 0.5);
+  engine.loadScene(1);
+  frames(1);
+  EXPECT_EQ(engine.sceneIndex(), 1);
+  EXPECT_EQ(engine.findByName("scene0"), nullptr);
+  EXPECT_NE(engine.findByName("keeper"), nullptr);
+  calls.clear();
+  frames(60);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "s0.A"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "keeper.B"), 1);
+}
+
+TEST_F(CoreTest, SceneLoadCreatesInFileOrderBeforeAnyStart) {
+  engine.setSceneTable({{"One", ""}});
+  engine.setSceneBuilder([](Engine& e, int, const SceneEntry&) {
+    for (const char* n : {"first", "second"}) {
+      Object& o = e.createObject(n);
+      o.add<Recorder>().label = n;
+    }
+  });
+  engine.loadSceneNow(0);
+  frames(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first.create", "first.enable", "second.create",
+                                             "second.enable", "first.start", "first.start-end",
+                                             "second.start", "second.start-end", "first.frame",
+                                             "second.frame"}));
+}
+
+TEST_F(CoreTest, FailedBuildLeavesNoPartialScene) {
+  engine.setSceneTable({{"Bad", ""}});
+  engine.setSceneBuilder([](Engine& e, int, const SceneEntry&) {
+    e.createObject("half").add<Recorder>();
+    throw ContentError("bad.json: half: broken");
+  });
+  EXPECT_THROW(engine.loadSceneNow(0), ContentError);
+  EXPECT_EQ(engine.findByName("half"), nullptr);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(CoreTest, TransformsComposeAndDetachKeepsWorldPlace) {
+  Object& parent = engine.createObject("p");
+  Object& child = engine.createObject("c", &parent);
+  parent.setPosition({10, 0, 0});
+  parent.setRotation(Quat::euler(0, 90, 0));
+  child.setLocalPosition({0, 0, 1});
+  Vec3 w = child.position();
+  EXPECT_NEAR(w.x, 11, 1e-4);
+  EXPECT_NEAR(w.z, 0, 1e-4);
+  child.detach();
+  EXPECT_EQ(child.parent(), nullptr);
+  EXPECT_NEAR(child.position().x, 11, 1e-4);
+  parent.translate({0, 0, 2}, true);  // along own forward (+x in world now)
+  EXPECT_NEAR(parent.position().x, 12, 1e-4);
+  child.rotateAround({10, 0, 0}, {0, 1, 0}, 180);
+  EXPECT_NEAR(child.position().x, 9, 1e-4);
+  Object& looker = engine.createObject("l");
+  looker.lookAt({0, 0, -5});
+  EXPECT_NEAR(looker.forward().z, -1, 1e-4);
+  Vec3 e = Quat::euler(10, 20, 30).eulerAngles();
+  EXPECT_NEAR(e.x, 10, 1e-3);
+  EXPECT_NEAR(e.y, 20, 1e-3);
+  EXPECT_NEAR(e.z, 30, 1e-3);
+}
+
+TEST_F(CoreTest, OnlyBehavioursWithAFrameHookAreTicked) {
+  const TypeInfo* rec = Registry::global().of<Recorder>();
+  const TypeInfo* quiet = Registry::global().of<Quiet>();
+  ASSERT_TRUE(rec && quiet);
+  EXPECT_TRUE(rec->hasFrame);
+  EXPECT_FALSE(quiet->hasFrame);
+}
+
+TEST_F(CoreTest, FieldsAndMethodsAreReachedByName) {
+  Recorder& r = make("r");
+  const TypeInfo* t = r.type();
+  ASSERT_NE(t, nullptr);
+  const FieldInfo* f = t->findField("label");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->set(r, 0, Value(std::string("renamed"))));
+  EXPECT_EQ(r.label, "renamed");
+  EXPECT_FALSE(f->set(r, 0, Value(3)));
+  EXPECT_TRUE(r.callOperation("A"));
+  EXPECT_EQ(calls.back(), "renamed.A");
+  EXPECT_FALSE(r.callOperation("Missing"));
+}
