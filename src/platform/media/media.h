@@ -1,0 +1,122 @@
+// Animation, audio, sprites, particles, cameras and the rain-drop camera effect.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+
+namespace farm {
+
+// One named clip: keyframes of the object's local position and rotation
+// (Euler degrees) and events that run bound operations when the playhead
+// passes their time. Keyframe arrays may be empty (a clip of events only).
+class AnimationClip : public Component {
+ public:
+  std::string clipName;
+  float length = 1;      // seconds
+  bool loop = false;
+  std::vector<float> times;       // keyframe times, ascending
+  std::vector<Vec3> positions;    // local positions, one per time (or empty)
+  std::vector<Vec3> rotations;    // local Euler degrees, one per time (or empty)
+  std::vector<float> eventTimes;
+  std::vector<Ref<Object>> eventTargets;
+  std::vector<std::string> eventCalls;
+  std::vector<std::string> eventArgs;
+  static void bind();
+};
+
+// Plays the AnimationClip components of its object by name.
+class Animation : public Behaviour {
+ public:
+  std::string defaultClip;         // played when shown if playAutomatically
+  bool playAutomatically = false;
+  float speed = 1;
+  void play(const std::string& clip);
+  void stop();
+  bool isPlaying() const { return current_ != nullptr; }
+  bool isPlaying(const std::string& clip) const;
+  const std::string& currentClip() const;
+  void onEnable() override;
+  void onFrame() override;
+  static void bind();
+
+ private:
+  void apply(float t);
+  void fireEvents(float from, float to);
+  AnimationClip* current_ = nullptr;
+  float time_ = 0;
+};
+
+// A state machine driven by named integer parameters: when `parameter` is set,
+// the Animation on the same object plays stateClips[value] (if there is one).
+class Animator : public Component {
+ public:
+  std::string parameter;
+  std::vector<std::string> stateClips;
+  void setInteger(const std::string& name, int value);
+  int getInteger(const std::string& name) const;
+  static void bind();
+
+ private:
+  std::map<std::string, int> params_;
+};
+
+// A sound source. Plays are traced as "audio" records; the windowed mixer
+// synthesizes the named clips.
+class AudioSource : public Behaviour {
+ public:
+  std::string clip;
+  float volume = 1;   // 0..1
+  bool loop = false;
+  bool playOnAwake = false;
+  bool mute = false;
+  void play();
+  void stop();
+  void playOneShot(const std::string& clip, float volumeScale = 1);
+  bool isPlaying() const { return playing_; }
+  void onEnable() override;
+  void onDisable() override;
+  static void bind();
+
+ private:
+  bool playing_ = false;
+};
+
+class SpriteRenderer : public Component {
+ public:
+  std::string sprite;
+  Vec3 color{1, 1, 1};
+  static void bind();
+};
+
+// A particle effect, shown and hidden with its object.
+class ParticleEffect : public Component {
+ public:
+  std::string kind = "dust";  // "seeding", "clouds", "rain", "dust", "water"
+  Vec3 color{1, 1, 1};
+  float rate = 50;            // particles per second
+  Vec3 area{4, 1, 4};         // size of the emitting volume
+  static void bind();
+};
+
+// The rain-drop effect drawn over a camera's picture while enabled.
+class RainCameraEffect : public Component {
+ public:
+  float intensity = 1;
+  static void bind();
+};
+
+// A camera; the shown, enabled one with the highest depth is the active view.
+class Camera : public Component {
+ public:
+  float fieldOfView = 60;  // vertical degrees
+  float nearPlane = 0.1f, farPlane = 800;
+  int depth = 0;
+  static void bind();
+};
+
+// The active camera of the engine's scene, or nullptr.
+Camera* activeCamera(Engine& e);
+
+}  // namespace farm

@@ -1,0 +1,77 @@
+// The vehicle kit: an arcade car controller that drives through the rigid
+// body, a follow camera, the on-screen driving UI with its control schemes,
+// and an autopilot that steers a car to a point through the same inputs.
+#pragma once
+#include "platform/core/behaviour.h"
+
+namespace farm {
+
+class RigidBody;
+
+enum class ControlScheme { TouchButtons, SteeringWheel, Tilt };
+const std::vector<std::string>& farmEnumNames(ControlScheme);
+
+// Kit-wide settings (like the kit's settings asset): kept for the whole run.
+struct VehicleKit {
+  static ControlScheme scheme;      // default TouchButtons
+  static float gyroSensitivity;     // default 1
+  static void reset();              // back to the defaults (tests)
+};
+
+// What the player (or a scenario) asks of a vehicle; -1..1 each.
+struct DrivingInput {
+  float throttle = 0;  // forward positive, reverse negative
+  float steer = 0;     // right positive
+  float brake = 0;     // 0..1
+};
+
+class CarController : public Behaviour {
+ public:
+  float engineTorque = 100;  // drive strength; top speed grows with it
+  float maxSpeed = 12;       // world units per second at full torque 100
+  float steerRate = 70;      // degrees per second at full steer and speed
+  bool engineRunning = true;
+  DrivingInput input;        // held until changed
+  void killEngine();
+  void startEngine();
+  float speed() const;       // signed speed along the car's forward axis
+  void onFrame() override;
+  static void bind();
+};
+
+// Follows a target from behind: `distance` back and `height` up, looking down
+// at `pitch` degrees. Distances are multiples of the kit's base length (10).
+class FollowCamera : public Behaviour {
+ public:
+  Ref<Object> target;        // empty: the active player car
+  float distance = 1.0f;     // third-person distance factor
+  float height = 0.5f;       // height factor
+  float pitch = 15.0f;       // degrees
+  float smoothing = 6.0f;    // per second; 0 snaps
+  void onLateFrame() override;
+  static void bind();
+};
+
+// The on-screen driving UI: turns the player's touches, wheel drags, tilt
+// and keys into the DrivingInput of the active car.
+class DrivingUI : public Behaviour {
+ public:
+  Ref<CarController> target;  // empty: the first shown car with a running engine
+  // Inputs from the frontend; the scheme decides which of them steer.
+  float touchThrottle = 0, touchSteer = 0, wheelSteer = 0, tilt = 0;
+  float keyThrottle = 0, keySteer = 0;
+  bool scenarioDriving = false;  // a scenario holds the input itself
+  CarController* activeCar();
+  void onFrame() override;
+  static void bind();
+};
+
+// Computes the inputs that take a vehicle to a point.
+struct Autopilot {
+  Vec3 goal{};
+  float reach = 2.0f;  // world units
+  // Inputs for this frame; `arrived` is set within reach.
+  DrivingInput steer(const Object& vehicle, bool& arrived) const;
+};
+
+}  // namespace farm
