@@ -1,5 +1,5 @@
 #include "app/runner.h"
 
 namespace farm {
-int runMain(int, char**) { return 0; }
-}
+int runMain(int, char**, PresenterFactory) { return 0; }
+}  // namespace farm

@@ -1,6 +1,3 @@
-// The farm executable: command line, headless and windowed runs.
+// The farm executable's entry: command line, headless and windowed runs.
 #pragma once
-
-namespace farm {
-int runMain(int argc, char** argv);
-}
+#include "app/app.h"

@@ -1,0 +1,53 @@
+// What the runner and the windowed frontend share: the run options of the
+// command line and the presenter interface the frontend implements.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace farm {
+
+class Engine;
+
+struct RunOptions {
+  bool headless = false;
+  bool window = false;        // --window with --scenario or --autoplay
+  std::string scenario;       // --scenario FILE
+  std::string trace;          // --trace FILE or "-"
+  std::string dataDir;        // --data-dir DIR ("" = the user's data folder)
+  std::string contentDir;     // --content DIR ("" = the project's content)
+  uint32_t seed = 1;          // --seed N
+  int fps = 60;               // --fps N
+  bool autoplay = false;      // --autoplay
+  double until = -1;          // --until SECONDS (< 0: not given)
+  bool noAds = false;         // --no-ads
+  long frames = -1;           // --frames N (< 0: not given)
+  std::string screenshot;     // --screenshot FILE
+  std::string record;         // --record FILE (windowed)
+};
+
+// The windowed presentation. The runner owns the loop: it steps the engine at
+// fixed frames and calls present() with the time to wait until the next one.
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // Opens the window; false with a reason when no display can be opened.
+  virtual bool open(Engine& e, const RunOptions& o, std::string& error) = 0;
+  // Reads input (feeding UI controls and the driving UI), draws the current
+  // state and shows it. Returns false when the player closed the window.
+  virtual bool present(Engine& e) = 0;
+  // Writes the last presented frame as PNG; false on failure.
+  virtual bool screenshot(const std::string& file) = 0;
+  // Seconds of real time since the presenter opened (drives the fixed step).
+  virtual double clock() const = 0;
+  // Median frame time in milliseconds over the frames presented so far.
+  virtual double medianFrameMs() const = 0;
+};
+
+using PresenterFactory = std::unique_ptr<Presenter> (*)();
+
+// The whole program; `windowed` makes the frontend's presenter (may be null
+// in builds without a window).
+int runMain(int argc, char** argv, PresenterFactory windowed);
+
+}  // namespace farm

@@ -1,0 +1,5 @@
+#include "game/register.h"
+
+namespace farm {
+void registerLevelScriptTypes() {}
+}  // namespace farm

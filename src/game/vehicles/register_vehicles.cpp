@@ -1,0 +1,5 @@
+#include "game/register.h"
+
+namespace farm {
+void registerVehiclesTypes() {}
+}  // namespace farm
