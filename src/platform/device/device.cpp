@@ -35,6 +35,15 @@ void Device::quit() {
   engine_.requestQuit();
 }
 
+void Device::setAppForeground(bool foreground) {
+  if (foreground == foreground_) return;
+  foreground_ = foreground;
+  for (size_t i = 0; i < appListeners_.size(); ++i) {
+    auto& l = appListeners_[i];
+    engine_.guard("Device", foreground ? "appForeground" : "appBackground", [&] { l(foreground); });
+  }
+}
+
 int Device::randomRange(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
   std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace farm {
 
@@ -32,10 +33,17 @@ class Device {
   void seed(uint32_t s) { rng_.seed(s); }
   // How the windowed app opens an address (the frontend sets it).
   std::function<void(const std::string&)> urlOpener;
+  // The app's foreground notifications: listeners get true on a return to the
+  // foreground, false when the app goes to the background.
+  void addAppStateListener(std::function<void(bool foreground)> f) { appListeners_.push_back(std::move(f)); }
+  void setAppForeground(bool foreground);
+  bool appForeground() const { return foreground_; }
 
  private:
   Engine& engine_;
   std::mt19937 rng_{1};
+  std::vector<std::function<void(bool)>> appListeners_;
+  bool foreground_ = true;
 };
 
 }  // namespace farm
