@@ -1,5 +1,6 @@
+#include "game/ads/ads_manger.h"
 #include "game/register.h"
 
 namespace farm {
-void registerAdsTypes() {}
+void registerAdsTypes() { AdsManger::bind(); }
 }  // namespace farm

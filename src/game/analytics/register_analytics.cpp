@@ -1,5 +1,6 @@
+#include "game/analytics/analytics_manager.h"
 #include "game/register.h"
 
 namespace farm {
-void registerAnalyticsTypes() {}
+void registerAnalyticsTypes() { AnalyticsManager::bind(); }
 }  // namespace farm
