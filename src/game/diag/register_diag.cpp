@@ -1,5 +1,12 @@
+#include "game/diag/camera_rotate.h"
+#include "game/diag/fps_counte.h"
 #include "game/register.h"
 
 namespace farm {
-void registerDiagTypes() {}
+
+void registerDiagTypes() {
+  FPS_COUNTE::bind();
+  CameraRotate::bind();
+}
+
 }  // namespace farm
