@@ -1,5 +1,8 @@
+#include "game/menu/main_menu_manager.h"
 #include "game/register.h"
 
 namespace farm {
-void registerMenuTypes() {}
+
+void registerMenuTypes() { MainMenuManager::bind(); }
+
 }  // namespace farm
