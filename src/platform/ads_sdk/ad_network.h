@@ -3,10 +3,23 @@
 // game never sees this interface (it calls the SDK operations).
 #pragma once
 #include <string>
+#include <vector>
 
 namespace farm {
 
+class Engine;
+
 enum class AdFillMode { Fill, NoFill, Error };
+
+// A banner view as the windowed frontend draws it.
+struct AdBannerState {
+  std::string unitId;
+  int width = 0, height = 0;  // density-independent units
+  int position = 0;           // anchor ordinal: top, bottom, top-left, top-right,
+                              // bottom-left, bottom-right, centre
+  bool visible = false;       // shown by the game
+  bool loaded = false;        // has an ad to draw
+};
 
 class AdNetwork {
  public:
@@ -26,6 +39,18 @@ class AdNetwork {
   // What the windowed frontend draws: the ad on screen and its seconds left.
   virtual std::string fullScreenKind() const = 0;
   virtual double fullScreenSecondsLeft() const = 0;
+
+  // --no-ads: every load is answered with no fill, whatever the modes say.
+  virtual void setNoFill(bool noFill) = 0;
+  // The live banner views, in creation order (destroyed ones are left out).
+  virtual std::vector<AdBannerState> banners() const = 0;
+  // Where the unit ids file "ad_ids.json" is read (default "content").
+  virtual void setContentDir(const std::string& dir) = 0;
 };
+
+// Makes the test ad network of this engine (once; later calls return the same
+// one) and points engine.ads at it. It lives as long as the engine. The SDK
+// calls make it on first use when nobody has.
+AdNetwork& installTestAdNetwork(Engine& e);
 
 }  // namespace farm
