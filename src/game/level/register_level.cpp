@@ -1,5 +1,8 @@
+#include "game/level/game_manager.h"
 #include "game/register.h"
 
 namespace farm {
-void registerLevelTypes() {}
+
+void registerLevelTypes() { GameManager::bind(); }
+
 }  // namespace farm
