@@ -3,7 +3,9 @@
 #include <exception>
 #include <stdexcept>
 
+#include "game/level/game_manager.h"
 #include "game/menu/main_menu_manager.h"
+#include "game/shell/preffs_manager.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
@@ -422,17 +424,36 @@ void AdsManger::Get_Reward() {
 
 void AdsManger::dispatch(Rewards purpose) {
   MainMenuManager* menu = MainMenuManager::instance.get();
+  GameManager* level = GameManager::instance.get();
   switch (purpose) {
     case Rewards::coins1000FromMainMenu:
+      // Pays 100 in the menu; in a level the same purpose is the HUD gift.
       if (menu) {
         Store& store = engine().store();
-        store.setInt("Coins", store.getInt("Coins") + 100);
+        store.setInt(PreffsManager::coins, store.getInt(PreffsManager::coins) + 100);
         menu->SetCoinsText();
+      } else if (level) {
+        level->GiveUserGiftInGamePlay();
       }
       break;
     case Rewards::coins1000fromStore:
     case Rewards::freeCoinsInMainMenu:
       if (menu) menu->GiveUser1000Coins();
+      break;
+    case Rewards::skipLevelOnPausePanel:
+      if (level) level->SkipLevelOnPausePanel();
+      break;
+    case Rewards::skipLevelOnFailPanel:
+      if (level) level->SkipLevelOnFailPanel();
+      break;
+    case Rewards::doubleRewardOnCompletePanel:
+      if (level) level->DoubleRewardOnCompletePanel();
+      break;
+    case Rewards::doubleRewardOnPreCompletePanel:
+      if (level) level->DoubleRewardOnPreCompletePanel();
+      break;
+    case Rewards::giveUserGiftOnTriggerPanel:
+      if (level) level->RewardUserOnGameplayTriggerPanel();
       break;
     case Rewards::cash200FromStore:
       if (menu) menu->GiveUser200Cash();
