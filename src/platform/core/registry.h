@@ -62,6 +62,9 @@ struct TypeInfo {
   std::vector<MethodInfo> methods;
   bool hasFrame = false;
   bool hasLateFrame = false;
+  // The class-wide current instance when the class keeps one (Bind::instance);
+  // empty otherwise. Scenarios' @Class references read it first.
+  std::function<Component*()> current;
   const FieldInfo* findField(const std::string& n) const;
   const MethodInfo* findMethod(const std::string& n) const;
 };
@@ -163,6 +166,12 @@ class Bind {
     info_.methods.push_back({name, detail::argKindOf<A>(), [fn](Component& c, const Value& v) {
                                (static_cast<C&>(c).*fn)(detail::argFrom<A>(v));
                              }});
+    return *this;
+  }
+  // Names the class-wide current instance: .instance(&GameManager::instance).
+  template <class T>
+  Bind& instance(Ref<T>* slot) {
+    info_.current = [slot]() -> Component* { return slot->get(); };
     return *this;
   }
   // Copies the fields and operations of an already bound base class.
