@@ -43,9 +43,12 @@ class Animation : public Behaviour {
 
  private:
   void apply(float t);
+  // Runs the bound events with from < time <= to of the current clip.
   void fireEvents(float from, float to);
-  AnimationClip* current_ = nullptr;
+  Ref<AnimationClip> current_;
   float time_ = 0;
+  unsigned generation_ = 0;  // bumped by play and stop: an event may start another clip
+  bool zeroFired_ = false;   // the time-0 events of this play have run
 };
 
 // A state machine driven by named integer parameters: when `parameter` is set,
@@ -71,16 +74,20 @@ class AudioSource : public Behaviour {
   bool loop = false;
   bool playOnAwake = false;
   bool mute = false;
+  float clipSeconds = 1;  // how long a non-looping play counts as playing (seconds, default 1)
   void play();
   void stop();
   void playOneShot(const std::string& clip, float volumeScale = 1);
   bool isPlaying() const { return playing_; }
   void onEnable() override;
   void onDisable() override;
+  void onFrame() override;
   static void bind();
 
  private:
+  void playOneShotAtFullVolume(const std::string& clip);  // the method-table form
   bool playing_ = false;
+  float playedFor_ = 0;  // seconds of wall clock since play
 };
 
 class SpriteRenderer : public Component {

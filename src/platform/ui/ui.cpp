@@ -4,6 +4,9 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/device/nav_agent.h"
+#include "platform/media/media.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace farm {
 
@@ -199,6 +202,18 @@ void registerUiMediaKitTypes() {
   Slider::bind();
   PressArea::bind();
   Canvas::bind();
+  AnimationClip::bind();
+  Animation::bind();
+  Animator::bind();
+  AudioSource::bind();
+  SpriteRenderer::bind();
+  ParticleEffect::bind();
+  RainCameraEffect::bind();
+  Camera::bind();
+  NavAgent::bind();
+  CarController::bind();
+  FollowCamera::bind();
+  DrivingUI::bind();
 }
 
 }  // namespace farm

@@ -37,6 +37,9 @@ class CarController : public Behaviour {
   float speed() const;       // signed speed along the car's forward axis
   void onFrame() override;
   static void bind();
+
+ private:
+  bool warnedNoBody_ = false;  // the missing-body error is logged once
 };
 
 // Follows a target from behind: `distance` back and `height` up, looking down
@@ -50,6 +53,9 @@ class FollowCamera : public Behaviour {
   float smoothing = 6.0f;    // per second; 0 snaps
   void onLateFrame() override;
   static void bind();
+
+ private:
+  Ref<Object> lastTarget_;   // a new target is taken without easing
 };
 
 // The on-screen driving UI: turns the player's touches, wheel drags, tilt
@@ -63,7 +69,11 @@ class DrivingUI : public Behaviour {
   bool scenarioDriving = false;  // a scenario holds the input itself
   CarController* activeCar();
   void onFrame() override;
+  void onDisable() override;  // hiding the controls releases the car's input
   static void bind();
+
+ private:
+  Ref<CarController> lastCar_;
 };
 
 // Computes the inputs that take a vehicle to a point.
@@ -72,6 +82,9 @@ struct Autopilot {
   float reach = 2.0f;  // world units
   // Inputs for this frame; `arrived` is set within reach.
   DrivingInput steer(const Object& vehicle, bool& arrived) const;
+  // Backing out of a spot the car cannot turn into; kept between frames so
+  // it does not flip at the edge.
+  mutable bool reversing = false;
 };
 
 }  // namespace farm

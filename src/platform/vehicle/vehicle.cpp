@@ -1,0 +1,266 @@
+// The vehicle kit: an arcade car on a rigid body, its follow camera, the
+// on-screen driving UI and the scenarios' autopilot.
+//
+// Sections: kit settings | car | follow camera | driving UI | autopilot
+#include "platform/vehicle/vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+
+namespace farm {
+
+namespace {
+
+// Tuning of the arcade model, per second at full input.
+constexpr float kReverseShare = 0.4f;   // reverse top speed as a share of forward
+constexpr float kAccelShare = 0.4f;     // of top speed gained per second under throttle
+constexpr float kMinAccel = 2.0f;       // units/s^2, so a weak engine still pulls away
+constexpr float kCoastDecel = 1.5f;     // engine braking with the throttle released
+constexpr float kBrakeDecel = 14.0f;    // full brake
+constexpr float kGrip = 8.0f;           // sideways slip lost per second
+constexpr float kBaseLength = 10.0f;    // the follow camera's unit of distance and height
+
+Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+float approach(float from, float to, float step) {
+  if (from < to) return std::min(to, from + step);
+  return std::max(to, from - step);
+}
+
+// Speed at which full steer reaches the full turn rate; slower, the car turns
+// in proportion to its speed.
+float fullSteerSpeed(const CarController& c) { return std::max(0.5f, 0.5f * c.maxSpeed); }
+
+// The first shown car whose engine runs, in hierarchy order: the player's.
+CarController* firstRunningCar(Engine& e) {
+  CarController* found = nullptr;
+  e.forEachObject([&](Object& o) {
+    if (found || !o.activeInHierarchy()) return;
+    for (CarController* c : o.getAll<CarController>())
+      if (c->isActiveAndEnabled() && c->engineRunning) { found = c; return; }
+  });
+  return found;
+}
+
+}  // namespace
+
+// --- kit settings ---
+
+const std::vector<std::string>& farmEnumNames(ControlScheme) {
+  static const std::vector<std::string> names{"TouchButtons", "SteeringWheel", "Tilt"};
+  return names;
+}
+
+ControlScheme VehicleKit::scheme = ControlScheme::TouchButtons;
+float VehicleKit::gyroSensitivity = 1.0f;
+
+void VehicleKit::reset() {
+  scheme = ControlScheme::TouchButtons;
+  gyroSensitivity = 1.0f;
+}
+
+// --- car ---
+
+void CarController::killEngine() { engineRunning = false; }
+void CarController::startEngine() { engineRunning = true; }
+
+float CarController::speed() const {
+  RigidBody* rb = object().get<RigidBody>();
+  if (!rb) return 0;
+  return dot(rb->velocity, flat(object().forward()).normalized());
+}
+
+void CarController::onFrame() {
+  RigidBody* rb = object().get<RigidBody>();
+  if (!rb) {
+    if (!warnedNoBody_) {
+      warnedNoBody_ = true;
+      engine().log().error("CarController: " + object().path() +
+                           " has no RigidBody to drive; add one to the car's object");
+    }
+    return;
+  }
+  float dt = static_cast<float>(engine().deltaTime());
+  if (dt <= 0) return;
+  Object& o = object();
+  Vec3 fwd = flat(o.forward()).normalized();
+  if (fwd.lengthSq() == 0) return;  // standing on its nose: nothing to drive along
+  Vec3 v = rb->velocity;
+  float s = dot(v, fwd);
+  Vec3 side = flat(v) - fwd * s;
+
+  float throttle = std::clamp(input.throttle, -1.0f, 1.0f);
+  float steer = std::clamp(input.steer, -1.0f, 1.0f);
+  float brake = std::clamp(input.brake, 0.0f, 1.0f);
+
+  if (engineRunning) {
+    float top = std::max(0.0f, maxSpeed * engineTorque / 100.0f);
+    float target = throttle >= 0 ? throttle * top : throttle * top * kReverseShare;
+    float accel = std::max(kMinAccel, top * kAccelShare);
+    if (throttle == 0) accel = kCoastDecel;
+    // Pushing against the motion stops the car as hard as the brake does.
+    else if (s * target < 0) accel = std::max(accel, kBrakeDecel * std::fabs(throttle));
+    s = approach(s, target, accel * dt);
+  }
+  if (brake > 0) s = approach(s, 0, kBrakeDecel * brake * dt);
+
+  float turnShare = std::clamp(s / fullSteerSpeed(*this), -1.0f, 1.0f);
+  float yaw = steerRate * steer * turnShare * dt;
+  if (yaw != 0) {
+    o.rotate({0, yaw, 0}, true);
+    fwd = flat(o.forward()).normalized();
+  }
+  side *= std::exp(-kGrip * dt);
+  rb->velocity = fwd * s + side + Vec3{0, v.y, 0};
+}
+
+void CarController::bind() {
+  Bind<CarController>("CarController")
+      .field("engineTorque", &CarController::engineTorque)
+      .field("maxSpeed", &CarController::maxSpeed)
+      .field("steerRate", &CarController::steerRate)
+      .field("engineRunning", &CarController::engineRunning)
+      .method("KillEngine", &CarController::killEngine)
+      .method("StartEngine", &CarController::startEngine);
+}
+
+// --- follow camera ---
+
+void FollowCamera::onLateFrame() {
+  Object* t = target.get();
+  if (!t) {
+    CarController* car = firstRunningCar(engine());
+    t = car ? &car->object() : nullptr;
+  }
+  if (!t) return;
+  Object& cam = object();
+  Vec3 back = flat(t->forward()).normalized();
+  if (back.lengthSq() == 0) back = {0, 0, 1};
+  float yaw = std::atan2(back.x, back.z) * kRadToDeg;
+  Vec3 wantPos = t->position() - back * (distance * kBaseLength) + Vec3{0, height * kBaseLength, 0};
+  Quat wantRot = Quat::euler(pitch, yaw, 0);
+
+  // A new target is taken at once; after that the camera eases after it.
+  bool snap = smoothing <= 0 || lastTarget_.get() != t;
+  lastTarget_ = Ref<Object>(t);
+  if (snap) {
+    cam.setPositionAndRotation(wantPos, wantRot);
+    return;
+  }
+  float dt = static_cast<float>(engine().deltaTime());
+  float a = 1.0f - std::exp(-smoothing * std::max(0.0f, dt));
+  Vec3 p = cam.position();
+  Quat q = cam.rotation();
+  if (q.x * wantRot.x + q.y * wantRot.y + q.z * wantRot.z + q.w * wantRot.w < 0)
+    wantRot = {-wantRot.x, -wantRot.y, -wantRot.z, -wantRot.w};
+  Quat blended{q.x + (wantRot.x - q.x) * a, q.y + (wantRot.y - q.y) * a, q.z + (wantRot.z - q.z) * a,
+               q.w + (wantRot.w - q.w) * a};
+  cam.setPositionAndRotation(p + (wantPos - p) * a, blended.normalized());
+}
+
+void FollowCamera::bind() {
+  Bind<FollowCamera>("FollowCamera")
+      .field("target", &FollowCamera::target)
+      .field("distance", &FollowCamera::distance)
+      .field("height", &FollowCamera::height)
+      .field("pitch", &FollowCamera::pitch)
+      .field("smoothing", &FollowCamera::smoothing);
+}
+
+// --- driving UI ---
+
+CarController* DrivingUI::activeCar() {
+  if (CarController* c = target.get()) return c;
+  return firstRunningCar(engine());
+}
+
+void DrivingUI::onFrame() {
+  if (scenarioDriving) return;
+  CarController* car = activeCar();
+  if (!car) return;
+  float steer = 0;
+  switch (VehicleKit::scheme) {
+    case ControlScheme::TouchButtons: steer = touchSteer; break;
+    case ControlScheme::SteeringWheel: steer = wheelSteer; break;
+    case ControlScheme::Tilt: steer = tilt * VehicleKit::gyroSensitivity; break;
+  }
+  car->input.throttle = std::clamp(touchThrottle + keyThrottle, -1.0f, 1.0f);
+  car->input.steer = std::clamp(steer + keySteer, -1.0f, 1.0f);
+  car->input.brake = 0;
+  lastCar_ = Ref<CarController>(car);
+}
+
+void DrivingUI::onDisable() {
+  // Hidden controls cannot be held: the car they drove lets go.
+  if (scenarioDriving) return;
+  if (CarController* car = lastCar_.get()) car->input = DrivingInput{};
+  lastCar_.reset();
+}
+
+void DrivingUI::bind() {
+  Bind<DrivingUI>("DrivingUI")
+      .field("target", &DrivingUI::target)
+      .field("touchThrottle", &DrivingUI::touchThrottle)
+      .field("touchSteer", &DrivingUI::touchSteer)
+      .field("wheelSteer", &DrivingUI::wheelSteer)
+      .field("tilt", &DrivingUI::tilt)
+      .field("keyThrottle", &DrivingUI::keyThrottle)
+      .field("keySteer", &DrivingUI::keySteer)
+      .field("scenarioDriving", &DrivingUI::scenarioDriving);
+}
+
+// --- autopilot ---
+
+DrivingInput Autopilot::steer(const Object& vehicle, bool& arrived) const {
+  DrivingInput in;
+  Vec3 to = flat(goal - vehicle.position());
+  float dist = to.length();
+  arrived = dist <= reach;
+  if (arrived) {
+    reversing = false;
+    in.brake = 1;
+    return in;
+  }
+  Vec3 fwd = flat(vehicle.forward()).normalized();
+  Vec3 right = flat(vehicle.right()).normalized();
+  float ahead = dot(to, fwd), aside = dot(to, right);
+  float angle = std::atan2(aside, ahead) * kRadToDeg;  // right positive
+
+  const CarController* car = vehicle.get<CarController>();
+  float s = car ? car->speed() : 0;
+  float top = car ? std::max(0.5f, car->maxSpeed * car->engineTorque / 100.0f) : 5.0f;
+  float rate = car ? std::max(1.0f, car->steerRate) * kDegToRad : 1.2f;
+  float slow = car ? fullSteerSpeed(*car) : 3.0f;
+  float radius = slow / rate;  // tightest circle, driven at or below `slow`
+
+  // A goal inside the tightest circle on its side cannot be reached by
+  // turning; one close behind is nearer backwards.
+  Vec3 centre = right * (aside >= 0 ? radius : -radius);
+  float fromCentre = (to - centre).length();
+  bool inCircle = fromCentre < radius * 1.05f;
+  bool closeBehind = std::fabs(angle) > 110 && dist < 2 * radius;
+  if (!reversing && (inCircle || closeBehind)) reversing = true;
+  else if (reversing && !closeBehind && fromCentre > radius * 1.3f && std::fabs(angle) < 100)
+    reversing = false;
+
+  if (reversing) {
+    // Back out: straight while the goal is inside the circle, else swing
+    // the tail towards it.
+    float rearAngle = std::atan2(aside, -ahead) * kRadToDeg;
+    in.steer = inCircle ? 0 : std::clamp(rearAngle / 25, -1.0f, 1.0f);
+    in.throttle = -0.6f;
+    if (s > 0.5f) in.brake = 1;
+    return in;
+  }
+  in.steer = std::clamp(angle / 25, -1.0f, 1.0f);
+  float want = std::min(top, std::max(1.5f, dist * 0.7f));
+  if (std::fabs(angle) > 30) want = std::min(want, slow);
+  in.throttle = car ? std::clamp(want / top, 0.0f, 1.0f) : (dist > 2 * reach ? 1.0f : 0.5f);
+  if (s > want + 1) in.brake = std::clamp((s - want) / 4, 0.0f, 1.0f);
+  return in;
+}
+
+}  // namespace farm
