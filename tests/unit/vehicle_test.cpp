@@ -1,0 +1,372 @@
+// The vehicle kit (car, follow camera, driving UI, autopilot) and the
+// path-finding agent: things that move through the world each frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/register.h"
+#include "platform/core/engine.h"
+#include "platform/device/nav_agent.h"
+#include "platform/physics/physics.h"
+#include "platform/scene_io/loader.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+
+using namespace farm;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+class VehicleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool registered = [] {
+      registerPlatformTypes();
+      registerGameTypes();
+      registerUiMediaKitTypes();
+      return true;
+    }();
+    (void)registered;
+    VehicleKit::reset();
+    engine.log().addListener([this](LogLevel l, const std::string& t) {
+      if (l == LogLevel::Error) errors.push_back(t);
+    });
+  }
+  void TearDown() override { VehicleKit::reset(); }
+
+  void run(double seconds) {
+    int frames = static_cast<int>(seconds / kFrame + 0.5);
+    for (int i = 0; i < frames; ++i) engine.step(kFrame);
+  }
+
+  // A shown car with a rigid body at pos, facing yaw degrees (0 = +Z).
+  CarController& car(const std::string& name = "Tractor", Vec3 pos = {}, float yaw = 0) {
+    Object& o = engine.createObject(name, nullptr, false);
+    o.setPosition(pos);
+    o.setEulerAngles({0, yaw, 0});
+    o.add<RigidBody>().drag = 0.01f;
+    CarController& c = o.add<CarController>();
+    o.setActive(true);
+    return c;
+  }
+
+  Engine engine;
+  std::vector<std::string> errors;
+};
+
+float yawOf(const Object& o) {
+  Vec3 f = o.forward();
+  return std::atan2(f.x, f.z) * kRadToDeg;
+}
+
+TEST_F(VehicleTest, ThrottleReachesTopSpeedForTheEngineTorque) {
+  struct Case {
+    float torque, throttle, expect;
+  } cases[] = {
+      {100, 1, 12},
+      {50, 1, 6},
+      {20, 1, 2.4f},       // the grass picker's weak engine
+      {100, 0.5f, 6},
+      {100, -1, -4.8f},    // reverse is slower
+  };
+  for (const auto& c : cases) {
+    CarController& k = car();
+    k.engineTorque = c.torque;
+    k.input.throttle = c.throttle;
+    run(6.0);
+    EXPECT_NEAR(k.speed(), c.expect, 0.1f) << "torque " << c.torque << " throttle " << c.throttle;
+    // It drove along its own forward axis (world +Z), not sideways.
+    Vec3 p = k.object().position();
+    EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+    EXPECT_GT(p.z * c.expect, 0.0f);
+    engine.destroy(&k.object());
+    engine.step(kFrame);
+  }
+}
+
+TEST_F(VehicleTest, KilledEngineCoastsOnDragAlone) {
+  CarController& coasting = car("Coasting", {-20, 0, 0});
+  CarController& stopped = car("Stopped", {20, 0, 0});
+  for (CarController* k : {&coasting, &stopped}) k->input.throttle = 1;
+  run(5.0);
+  ASSERT_NEAR(coasting.speed(), 12.0f, 0.1f);
+
+  // No drive force any more: with almost no drag the car rolls on, with the
+  // stop drag of 20 it halts within a second.
+  coasting.killEngine();
+  stopped.killEngine();
+  stopped.object().get<RigidBody>()->drag = 20;
+  run(1.0);
+  EXPECT_GT(coasting.speed(), 11.5f);
+  EXPECT_LT(std::fabs(stopped.speed()), 0.01f);
+  EXPECT_FALSE(stopped.engineRunning);
+
+  stopped.object().get<RigidBody>()->drag = 0.01f;
+  stopped.startEngine();
+  run(3.0);
+  EXPECT_GT(stopped.speed(), 5.0f);
+}
+
+TEST_F(VehicleTest, BrakeAndReleasedThrottleSlowTheCar) {
+  CarController& braked = car("Braked", {-20, 0, 0});
+  CarController& released = car("Released", {20, 0, 0});
+  braked.input.throttle = released.input.throttle = 1;
+  run(5.0);
+  braked.input = DrivingInput{0, 0, 1};
+  released.input = DrivingInput{};
+  run(1.5);
+  EXPECT_NEAR(braked.speed(), 0.0f, 0.01f);
+  EXPECT_GT(released.speed(), 5.0f);
+  EXPECT_LT(released.speed(), 12.0f);
+}
+
+TEST_F(VehicleTest, SteeringTurnsInProportionToSpeed) {
+  CarController& k = car();
+  k.input.steer = 1;
+  run(1.0);
+  EXPECT_NEAR(yawOf(k.object()), 0.0f, 1e-3f);  // standing still: no turn
+
+  k.input.throttle = 1;
+  run(0.5);
+  float slowYaw = yawOf(k.object());
+  EXPECT_GT(slowYaw, 0.0f);  // steer right turns right
+  run(0.5);
+  float later = yawOf(k.object()) - slowYaw;
+  EXPECT_GT(later, slowYaw);  // faster, so it turns more in the same time
+  // The velocity follows the nose: grip keeps the slide small.
+  Vec3 v = k.object().get<RigidBody>()->velocity;
+  Vec3 f = k.object().forward();
+  EXPECT_GT(dot(v.normalized(), Vec3{f.x, 0, f.z}.normalized()), 0.95f);
+}
+
+TEST_F(VehicleTest, ACarWithoutBodyReportsItOnce) {
+  Object& o = engine.createObject("Bare", nullptr, false);
+  CarController& k = o.add<CarController>();
+  o.setActive(true);
+  k.input.throttle = 1;
+  run(0.5);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("has no RigidBody"), std::string::npos);
+  EXPECT_EQ(o.position(), (Vec3{0, 0, 0}));
+  EXPECT_EQ(k.speed(), 0.0f);
+}
+
+TEST_F(VehicleTest, FollowCameraSitsBehindAndAboveLookingDown) {
+  CarController& k = car("Tractor", {5, 0, 5}, 90);  // facing +X
+  Object& camObj = engine.createObject("VehicleCamera", nullptr, false);
+  FollowCamera& cam = camObj.add<FollowCamera>();
+  cam.distance = 1.5f;
+  cam.height = 0.4f;
+  cam.pitch = 23;
+  cam.smoothing = 0;
+  camObj.setActive(true);
+  engine.step(kFrame);
+  Vec3 p = camObj.position();
+  EXPECT_NEAR(p.x, 5 - 15.0f, 1e-3f);
+  EXPECT_NEAR(p.y, 4.0f, 1e-3f);
+  EXPECT_NEAR(p.z, 5.0f, 1e-3f);
+  Vec3 f = camObj.forward();
+  EXPECT_NEAR(f.x, std::cos(23 * kDegToRad), 1e-3f);
+  EXPECT_NEAR(f.y, -std::sin(23 * kDegToRad), 1e-3f);
+
+  // With smoothing the camera eases after the moving car.
+  cam.smoothing = 6;
+  k.object().setPosition({25, 0, 5});
+  engine.step(kFrame);
+  float x = camObj.position().x;
+  EXPECT_GT(x, -10.0f);
+  EXPECT_LT(x, 10.0f);
+  run(3.0);
+  EXPECT_NEAR(camObj.position().x, 10.0f, 0.05f);
+}
+
+TEST_F(VehicleTest, FollowCameraWithoutTargetFollowsTheRunningCar) {
+  Object& camObj = engine.createObject("VehicleCamera", nullptr, false);
+  camObj.setPosition({1, 2, 3});
+  FollowCamera& cam = camObj.add<FollowCamera>();
+  cam.smoothing = 0;
+  camObj.setActive(true);
+  engine.step(kFrame);
+  EXPECT_EQ(camObj.position(), (Vec3{1, 2, 3}));  // no car: stays put
+
+  CarController& parked = car("Parked", {100, 0, 0});
+  parked.killEngine();
+  car("Player", {0, 0, 40});
+  engine.step(kFrame);
+  EXPECT_NEAR(camObj.position().z, 30.0f, 1e-3f);  // 1 x 10 behind the running car
+  EXPECT_NEAR(camObj.position().y, 5.0f, 1e-3f);
+  EXPECT_NEAR(camObj.position().x, 0.0f, 1e-3f);
+}
+
+TEST_F(VehicleTest, DrivingUiWritesTheInputsOfTheScheme) {
+  CarController& k = car();
+  Object& uiObj = engine.createObject("DrivingUI", nullptr, false);
+  DrivingUI& ui = uiObj.add<DrivingUI>();
+  uiObj.setActive(true);
+  ui.touchThrottle = 0.8f;
+  ui.touchSteer = 0.3f;
+  ui.wheelSteer = -0.6f;
+  ui.tilt = 0.2f;
+  struct Case {
+    ControlScheme scheme;
+    float gyro, keySteer, expectSteer;
+  } cases[] = {
+      {ControlScheme::TouchButtons, 1, 0, 0.3f},
+      {ControlScheme::SteeringWheel, 1, 0, -0.6f},
+      {ControlScheme::Tilt, 2, 0, 0.4f},
+      {ControlScheme::Tilt, 0, 0, 0.0f},     // the grass collecting machine's zero sensitivity
+      {ControlScheme::Tilt, 2, 1, 1.0f},     // keys add on top, clamped
+      {ControlScheme::SteeringWheel, 1, 0.5f, -0.1f},
+  };
+  for (const auto& c : cases) {
+    VehicleKit::scheme = c.scheme;
+    VehicleKit::gyroSensitivity = c.gyro;
+    ui.keySteer = c.keySteer;
+    engine.step(kFrame);
+    EXPECT_NEAR(k.input.steer, c.expectSteer, 1e-5f) << farmEnumNames(c.scheme)[int(c.scheme)];
+    EXPECT_NEAR(k.input.throttle, 0.8f, 1e-5f);
+  }
+  ui.keyThrottle = -1;
+  engine.step(kFrame);
+  EXPECT_NEAR(k.input.throttle, -0.2f, 1e-5f);
+
+  ui.scenarioDriving = true;
+  k.input = DrivingInput{0.1f, 0.2f, 0};
+  engine.step(kFrame);
+  EXPECT_EQ(k.input.throttle, 0.1f);
+  EXPECT_EQ(k.input.steer, 0.2f);
+}
+
+TEST_F(VehicleTest, DrivingUiPicksTheFirstRunningCarAndLetsGoWhenHidden) {
+  CarController& off = car("Off");
+  off.killEngine();
+  CarController& on = car("On", {10, 0, 0});
+  Object& uiObj = engine.createObject("DrivingUI", nullptr, false);
+  DrivingUI& ui = uiObj.add<DrivingUI>();
+  uiObj.setActive(true);
+  EXPECT_EQ(ui.activeCar(), &on);
+  ui.touchThrottle = 1;
+  engine.step(kFrame);
+  EXPECT_EQ(on.input.throttle, 1.0f);
+  EXPECT_EQ(off.input.throttle, 0.0f);
+  ui.target = Ref<CarController>(&off);
+  EXPECT_EQ(ui.activeCar(), &off);
+  ui.target.reset();
+
+  uiObj.setActive(false);
+  EXPECT_EQ(on.input.throttle, 0.0f);
+  on.killEngine();
+  EXPECT_EQ(ui.activeCar(), nullptr);
+}
+
+TEST_F(VehicleTest, AutopilotBringsACarToTheGoal) {
+  struct Case {
+    const char* what;
+    Vec3 goal;
+  } cases[] = {
+      {"far ahead", {0, 0, 60}},
+      {"off to the right", {25, 0, 10}},
+      {"behind, far", {-5, 0, -40}},
+      {"close behind", {0, 0, -5}},
+      {"beside, inside the turn", {3, 0, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    CarController& k = car();
+    Autopilot pilot{c.goal, 2.0f};
+    bool arrived = false;
+    int frames = 0;
+    const int limit = 60 * 40;
+    for (; frames < limit; ++frames) {
+      k.input = pilot.steer(k.object(), arrived);
+      if (arrived) break;
+      engine.step(kFrame);
+    }
+    EXPECT_TRUE(arrived) << c.what << ": ended at " << k.object().position().x << ","
+                         << k.object().position().z;
+    Vec3 d = k.object().position() - c.goal;
+    EXPECT_LE(std::hypot(d.x, d.z), 2.0f) << c.what;
+    EXPECT_EQ(k.input.throttle, 0.0f);
+    EXPECT_EQ(k.input.brake, 1.0f);
+    engine.destroy(&k.object());
+    engine.step(kFrame);
+  }
+}
+
+TEST_F(VehicleTest, AutopilotMeasuresReachOnTheGround) {
+  Object& o = engine.createObject("Cart");
+  o.setPosition({0, 0, 0});
+  bool arrived = false;
+  Autopilot{{0, 50, 1.5f}, 2.0f}.steer(o, arrived);  // far above, but within reach on X-Z
+  EXPECT_TRUE(arrived);
+  Autopilot{{0, 0, 2.5f}, 2.0f}.steer(o, arrived);
+  EXPECT_FALSE(arrived);
+}
+
+// --- path-finding agent ---
+
+class NavAgentTest : public VehicleTest {
+ protected:
+  NavAgent& agent(Vec3 pos = {}) {
+    Object& o = engine.createObject("Cow", nullptr, false);
+    o.setPosition(pos);
+    NavAgent& a = o.add<NavAgent>();
+    o.setActive(true);
+    return a;
+  }
+};
+
+TEST_F(NavAgentTest, PathIsPendingUntilTheNextFrame) {
+  NavAgent& a = agent();
+  EXPECT_FALSE(a.hasPath());
+  EXPECT_FALSE(a.pathPending());
+  EXPECT_GT(a.remainingDistance(), 1e6f);  // nothing to measure yet
+  a.setDestination({0, 0, 10});
+  EXPECT_TRUE(a.pathPending());
+  EXPECT_EQ(a.destination(), (Vec3{0, 0, 10}));
+  engine.step(kFrame);
+  EXPECT_FALSE(a.pathPending());
+  EXPECT_TRUE(a.hasPath());
+  EXPECT_NEAR(a.remainingDistance(), 10 - a.speed * kFrame, 1e-3f);
+}
+
+TEST_F(NavAgentTest, WalksStraightFacingTheDestinationAndStops) {
+  struct Case {
+    float stopping;
+    bool braking;
+    float expectLeft;
+  } cases[] = {{0, false, 0}, {0, true, 0}, {2, false, 2}, {2, true, 2}};
+  for (const auto& c : cases) {
+    NavAgent& a = agent({0, 0, 0});
+    a.speed = 2;
+    a.stoppingDistance = c.stopping;
+    a.autoBraking = c.braking;
+    a.setDestination({6, 0, 8});
+    run(1.0);
+    // 2 units a second along the straight line, turned towards it.
+    EXPECT_NEAR(a.remainingDistance(), 8.0f, 0.01f);
+    Vec3 f = a.object().forward();
+    EXPECT_NEAR(f.x, 0.6f, 1e-3f);
+    EXPECT_NEAR(f.z, 0.8f, 1e-3f);
+    run(10.0);
+    EXPECT_NEAR(a.remainingDistance(), c.expectLeft, 1e-3f)
+        << "stopping " << c.stopping << " braking " << c.braking;
+    engine.destroy(&a.object());
+    engine.step(kFrame);
+  }
+}
+
+TEST_F(NavAgentTest, TurnsAtItsAngularSpeedAndPausesWithTheGame) {
+  NavAgent& a = agent();
+  a.angularSpeed = 90;
+  a.speed = 1;
+  a.setDestination({0, 0, -10});  // straight behind
+  run(1.0);
+  EXPECT_NEAR(std::fabs(yawOf(a.object())), 90.0f, 0.5f);
+  engine.setTimeScale(0);
+  Vec3 before = a.object().position();
+  run(1.0);
+  EXPECT_EQ(a.object().position(), before);
+}
+
+}  // namespace
