@@ -1,5 +1,12 @@
 #include "game/register.h"
+#include "game/shell/preffs_manager.h"
+#include "game/shell/splash_screen_script.h"
 
 namespace farm {
-void registerShellTypes() {}
+
+void registerShellTypes() {
+  PreffsManager::bind();
+  SplashScreenScript::bind();
+}
+
 }  // namespace farm
