@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/rewards.h"
 #include "platform/core/behaviour.h"
 
 namespace farm {
@@ -24,6 +25,7 @@ class Image;
 class AudioSource;
 class FollowCamera;
 class CarController;
+class RigidBody;
 
 class GameManager : public Behaviour {
  public:
@@ -164,8 +166,9 @@ class GameManager : public Behaviour {
   void GetVehicleControllerReference();
   void SetControlls();
   void SetControllsForPlayer();
-  // Clamps the stored level and tractor to what the scene holds.
-  int SafeLevelIndex(int stored, size_t count, const char* key) const;
+  // The stored level or tractor as an index into the scene's arrays: a value
+  // outside them is reported once and replaced (nearest level, or tractor 0).
+  int SafeIndex(int stored, size_t count, const std::string& key, bool nearest) const;
 
   // counters and HUD
   void SetTimerInitialValue();
@@ -227,6 +230,18 @@ class GameManager : public Behaviour {
   void OffDoubleRewardText();
   void OffTextField();
   void PayFreeGift();
+
+  // helpers
+  int storedLevel() const;  // the stored level index, read at the moment of use
+  RigidBody& VehicleBody() const;
+  void ShowVehicleLoad(bool fertilizer, int count);
+  void ShowFinishPoint();
+  void Wire(const Ref<Button>& button, const char* field, void (GameManager::*handler)());
+  void RequestRewardedVideo(Rewards purpose);
+  void PayLevelCoinsAgain();
+  void CloseTriggerPanel();
+
+  bool levelStartSent_ = false;  // "level_start" goes once, when the countdown first runs
 };
 
 }  // namespace farm
