@@ -35,6 +35,12 @@ void Object::keepAcrossLoads() {
   r->survives_ = true;
 }
 
+bool Object::survivesLoads() const {
+  const Object* o = this;
+  while (o->parent_) o = o->parent_;
+  return o->survives_;
+}
+
 Object* Object::root() {
   Object* o = this;
   while (o->parent_) o = o->parent_;

@@ -46,9 +46,9 @@ class Object final : public Tracked {
   // Destroy was requested; the object is gone for every Ref and hook.
   bool isDestroying() const { return destroying_; }
   void destroy();
-  // Keep this root object across scene loads.
+  // Keep this object across scene loads: its root is kept, with everything under it.
   void keepAcrossLoads();
-  bool survivesLoads() const { return survives_; }
+  bool survivesLoads() const;
 
   // --- hierarchy ---
   Object* parent() const { return parent_; }
