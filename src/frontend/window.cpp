@@ -1,5 +1,482 @@
+// The windowed presenter: opens the SDL window with its GL context, ImGui
+// and the audio device, turns the player's input into UI presses and
+// driving inputs, draws the frame and keeps its timings.
+//
+// Sections: opening | input | sound | drawing | screenshots and timing
 #include "frontend/window.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "frontend/ad_overlay.h"
+#include "frontend/audio_mixer.h"
+#include "frontend/driving_controls.h"
+#include "frontend/gl_api.h"
+#include "frontend/pointer_input.h"
+#include "frontend/rain_overlay.h"
+#include "frontend/renderer.h"
+#include "frontend/scene_scan.h"
+#include "frontend/ui_layout.h"
+#include "frontend/ui_painter.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/core/engine.h"
+#include "platform/device/device.h"
+#include "platform/media/media.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+
 namespace farm {
-std::unique_ptr<Presenter> makeWindowPresenter() { return nullptr; }
+
+namespace {
+
+// Sounds the game asked for since the last frame, filled by the trace
+// listener; shared so that a listener outliving the presenter stays harmless.
+struct SoundQueue {
+  struct Shot {
+    std::string clip;
+    float volume;
+  };
+  std::mutex m;
+  std::vector<Shot> shots;
+  bool listening = true;
+};
+
+class WindowPresenter final : public Presenter {
+ public:
+  ~WindowPresenter() override;
+  bool open(Engine& e, const RunOptions& o, std::string& error) override;
+  bool present(Engine& e) override;
+  bool screenshot(const std::string& file) override;
+  double clock() const override;
+  double medianFrameMs() const override;
+
+ private:
+  void handleEvent(Engine& e, const SDL_Event& ev);
+  void pointerDown(Engine& e, long long id, float wx, float wy);
+  void pointerMove(long long id, float wx, float wy);
+  void pointerUp(Engine& e, long long id, float wx, float wy);
+  void pressPauseButton(Engine& e);
+  void toggleFpsCounter(Engine& e);
+  void updateSound(Engine& e);
+  void updateDriving(float dt);
+  float readTilt() const;
+  void relayout(Engine& e);
+  void shutdown();
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  SDL_Sensor* accel_ = nullptr;
+  bool imgui_ = false;
+  bool quit_ = false;
+  bool sdlUp_ = false;
+  Uint64 start_ = 0;
+  double lastPresent_ = -1;
+  int winW_ = 1280, winH_ = 720, fbW_ = 1280, fbH_ = 720;
+
+  Renderer renderer_;
+  FontSet fonts_;
+  SceneScan scan_;
+  UiLayout ui_;
+  PointerRouter pointers_;
+  DrivingControls driving_;
+  AdOverlay adOverlay_;
+  RainOverlay rain_;
+  AudioMixer mixer_;
+  std::shared_ptr<SoundQueue> sounds_ = std::make_shared<SoundQueue>();
+  bool gameCodeRan_ = false;  // a press reached game code: lay out again before drawing
+  int screenSaver_ = -2;      // the last sleep setting applied
+  Engine* engine_ = nullptr;
+  std::vector<double> frameMs_;
+};
+
+// ---------------------------------------------------------------- opening
+
+bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
+  engine_ = &e;
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    error = std::string("cannot open a display: ") + SDL_GetError();
+    return false;
+  }
+  sdlUp_ = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    shutdown();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 480, 270);
+  gl_ = SDL_GL_CreateContext(window_);
+  if (!gl_) {
+    error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
+    shutdown();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, gl_);
+  if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive sync where offered
+  std::string missing;
+  if (!gl::load(missing)) {
+    error = "OpenGL entry point missing: " + missing;
+    shutdown();
+    return false;
+  }
+  if (!renderer_.init(error)) {
+    error = "renderer: " + error;
+    shutdown();
+    return false;
+  }
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  imgui_ = true;
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the UI is ours; nothing to remember between runs
+  io.LogFilename = nullptr;
+  fonts_.load(io);
+  ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+
+  // Tilt steering reads the accelerometer where the device has one.
+  if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
+    for (int i = 0; i < SDL_NumSensors() && !accel_; ++i)
+      if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accel_ = SDL_SensorOpen(i);
+
+  std::string audioError;
+  if (!mixer_.open(audioError)) std::fprintf(stderr, "farm: playing without sound (%s)\n", audioError.c_str());
+  std::weak_ptr<SoundQueue> q = sounds_;
+  e.trace().addListener([q](const TraceEvent& ev) {
+    if (ev.kind != "audio") return;
+    auto queue = q.lock();
+    if (!queue) return;
+    SoundQueue::Shot shot{"", 1.0f};
+    for (const auto& f : ev.fields) {
+      if (f.key == "clip") {
+        if (auto* s = std::get_if<std::string>(&f.value)) shot.clip = *s;
+      } else if (f.key == "volume") {
+        if (auto* d = std::get_if<double>(&f.value)) shot.volume = static_cast<float>(*d);
+        else if (auto* n = std::get_if<long long>(&f.value)) shot.volume = static_cast<float>(*n);
+      }
+    }
+    std::lock_guard<std::mutex> lock(queue->m);
+    if (queue->listening && queue->shots.size() < 64) queue->shots.push_back(shot);
+  });
+  e.device().urlOpener = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+
+  start_ = SDL_GetPerformanceCounter();
+  return true;
+}
+
+void WindowPresenter::shutdown() {
+  if (engine_) engine_->device().urlOpener = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(sounds_->m);
+    sounds_->listening = false;
+  }
+  mixer_.close();
+  if (accel_) SDL_SensorClose(accel_);
+  accel_ = nullptr;
+  if (imgui_) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    imgui_ = false;
+  }
+  if (gl_) {
+    renderer_.shutdown();
+    SDL_GL_DeleteContext(gl_);
+    gl_ = nullptr;
+  }
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (sdlUp_) SDL_Quit();
+  sdlUp_ = false;
+}
+
+WindowPresenter::~WindowPresenter() {
+  if (!frameMs_.empty())
+    std::fprintf(stderr, "median frame %.2f ms over %zu frames\n", medianFrameMs(), frameMs_.size());
+  shutdown();
+}
+
+// ---------------------------------------------------------------- input
+
+void WindowPresenter::relayout(Engine& e) {
+  scan_.collect(e);
+  ui_.build(scan_.canvases, static_cast<float>(winW_), static_cast<float>(winH_));
+}
+
+void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {
+  float x = ui_.toCanvas(wx), y = ui_.toCanvas(wy);
+  if (adOverlay_.press(e.ads, x, y, ui_.fit())) return;
+  gameCodeRan_ = true;
+  if (pointers_.down(id, x, y, ui_, false)) return;
+  if (scan_.drivingUI) driving_.down(id, x, y);
+}
+
+void WindowPresenter::pointerMove(long long id, float wx, float wy) {
+  float x = ui_.toCanvas(wx), y = ui_.toCanvas(wy);
+  pointers_.move(id, x, y, ui_);
+  driving_.move(id, x, y);
+}
+
+void WindowPresenter::pointerUp(Engine& e, long long id, float wx, float wy) {
+  float x = ui_.toCanvas(wx), y = ui_.toCanvas(wy);
+  bool adUp = e.ads && e.ads->fullScreenShowing();
+  gameCodeRan_ = true;
+  pointers_.up(id, x, y, ui_, adUp);
+  driving_.up(id);
+}
+
+void WindowPresenter::pressPauseButton(Engine& e) {
+  Button* pause = nullptr;
+  if (Object* o = e.findByName("PauseButton")) pause = o->get<Button>();
+  if (!pause) {
+    // The gameplay controller's pause button, found through its fields.
+    const TypeInfo* gm = Registry::global().find("GameManager");
+    const FieldInfo* f = gm ? gm->findField("pauseButtonGamePlay") : nullptr;
+    if (f) {
+      e.forEachObject([&](Object& o) {
+        if (pause) return;
+        Component* c = o.componentOfType(gm);
+        if (!c) return;
+        if (f->refComponent) pause = dynamic_cast<Button*>(f->refComponent(*c, 0));
+        if (!pause && f->refObject)
+          if (Object* t = f->refObject(*c, 0)) pause = t->get<Button>();
+      });
+    }
+  }
+  bool adUp = e.ads && e.ads->fullScreenShowing();
+  if (pause && !adUp && pause->canBeClicked()) {
+    pause->click();
+    gameCodeRan_ = true;
+  }
+}
+
+void WindowPresenter::toggleFpsCounter(Engine& e) {
+  if (Object* o = e.findByName("FPSCounter")) {
+    o->setActive(!o->activeSelf());
+    gameCodeRan_ = true;
+  }
+}
+
+void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
+  switch (ev.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          pointers_.cancelAll();
+          driving_.releaseAll();
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED: e.device().setAppForeground(false); break;
+        case SDL_WINDOWEVENT_RESTORED:
+          if (!e.device().appForeground()) e.device().setAppForeground(true);
+          break;
+        default: break;
+      }
+      break;
+    case SDL_APP_WILLENTERBACKGROUND: e.device().setAppForeground(false); break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      if (!e.device().appForeground()) e.device().setAppForeground(true);
+      break;
+    case SDL_KEYDOWN:
+      if (ev.key.repeat) break;
+      if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) pressPauseButton(e);
+      else if (ev.key.keysym.sym == SDLK_F3) toggleFpsCounter(e);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+        pointerDown(e, PointerRouter::kMouse, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (ev.motion.which != SDL_TOUCH_MOUSEID)
+        pointerMove(PointerRouter::kMouse, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+        pointerUp(e, PointerRouter::kMouse, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Finger positions are fractions of the window.
+      float x = ev.tfinger.x * static_cast<float>(winW_), y = ev.tfinger.y * static_cast<float>(winH_);
+      long long id = static_cast<long long>(ev.tfinger.fingerId & 0x7fffffffffffLL);
+      if (ev.type == SDL_FINGERDOWN) pointerDown(e, id, x, y);
+      else if (ev.type == SDL_FINGERMOTION) pointerMove(id, x, y);
+      else pointerUp(e, id, x, y);
+      break;
+    }
+    default: break;
+  }
+}
+
+float WindowPresenter::readTilt() const {
+  if (!accel_) return 0;
+  float a[3] = {0, 0, 0};
+  if (SDL_SensorGetData(accel_, a, 3) != 0) return 0;
+  // Held in landscape, turning the device like a wheel moves gravity along
+  // its long (y) axis; a quarter turn is full lock.
+  return std::clamp(a[1] / SDL_STANDARD_GRAVITY, -1.0f, 1.0f);
+}
+
+void WindowPresenter::updateDriving(float dt) {
+  DrivingUI* d = scan_.drivingUI;
+  if (!d) {
+    driving_.releaseAll();
+    return;
+  }
+  driving_.layout(static_cast<int>(VehicleKit::scheme), ui_.fit());
+  const Uint8* k = SDL_GetKeyboardState(nullptr);
+  DrivingControls::Keys keys;
+  keys.up = k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W];
+  keys.down = k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_S];
+  keys.left = k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A];
+  keys.right = k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D];
+  float tilt = VehicleKit::scheme == ControlScheme::Tilt ? readTilt() : 0.0f;
+  driving_.apply(*d, keys, tilt, dt);
+}
+
+// ---------------------------------------------------------------- sound
+
+void WindowPresenter::updateSound(Engine&) {
+  std::vector<AudioMixer::Loop> loops;
+  std::vector<std::string> loopClips;
+  for (AudioSource* a : scan_.audioSources) {
+    if (!a->loop || !a->isPlaying()) continue;
+    loopClips.push_back(a->clip);
+    if (a->mute || a->volume <= 0) continue;
+    loops.push_back({a, classifyClip(a->clip), a->volume});
+  }
+  mixer_.setLoops(loops);
+  std::vector<SoundQueue::Shot> shots;
+  {
+    std::lock_guard<std::mutex> lock(sounds_->m);
+    shots.swap(sounds_->shots);
+  }
+  for (const auto& s : shots) {
+    // A looping source that started this frame is already sounding as a loop.
+    if (std::find(loopClips.begin(), loopClips.end(), s.clip) != loopClips.end()) continue;
+    mixer_.playOnce(classifyClip(s.clip), s.volume);
+  }
+  CarController* car = scan_.drivingUI ? scan_.drivingUI->activeCar() : nullptr;
+  if (car) mixer_.setEngine(car->engineRunning, car->input.throttle, car->speed());
+  else mixer_.setEngine(false, 0, 0);
+}
+
+// ---------------------------------------------------------------- drawing
+
+bool WindowPresenter::present(Engine& e) {
+  if (!window_) return false;
+  engine_ = &e;
+  double now = clock();
+  float dt = lastPresent_ < 0 ? 1.0f / 60 : static_cast<float>(now - lastPresent_);
+  lastPresent_ = now;
+
+  SDL_GetWindowSize(window_, &winW_, &winH_);
+  SDL_GL_GetDrawableSize(window_, &fbW_, &fbH_);
+  relayout(e);
+  gameCodeRan_ = false;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    ImGui_ImplSDL2_ProcessEvent(&ev);
+    handleEvent(e, ev);
+  }
+  pointers_.dropVanished();
+  if (gameCodeRan_) relayout(e);  // draw what the presses changed
+
+  int sleep = e.device().sleepTimeout == Device::kNeverSleep ? 1 : 0;
+  if (sleep != screenSaver_) {
+    if (sleep) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
+    screenSaver_ = sleep;
+  }
+  updateDriving(dt);
+  updateSound(e);
+
+  Uint64 t0 = SDL_GetPerformanceCounter();
+  renderer_.prepare(e, scan_, fbW_, fbH_, dt * e.timeScale());
+  rain_.step(renderer_.rainIntensity(), dt, ui_.fit());
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  rain_.paint(dl, ui_.fit());
+  if (scan_.drivingUI) driving_.paint(dl, ui_.fit().scale);
+  paintUi(dl, ui_, fonts_, pointers_);
+  drawTestBanners(dl, e.ads, fonts_, ui_.fit());
+  adOverlay_.paint(dl, e.ads, fonts_, ui_.fit());
+  ImGui::Render();
+
+  renderer_.draw();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  SDL_GL_SwapWindow(window_);
+  Uint64 t1 = SDL_GetPerformanceCounter();
+  frameMs_.push_back(1000.0 * static_cast<double>(t1 - t0) / static_cast<double>(SDL_GetPerformanceFrequency()));
+  return !quit_;
+}
+
+// ---------------------------------------------------------------- screenshots and timing
+
+bool WindowPresenter::screenshot(const std::string& file) {
+  if (!window_ || frameMs_.empty()) return false;
+  // The back buffer is undefined after a swap: draw the last frame again
+  // (same instances, same UI draw data) and read it before showing anything.
+  renderer_.draw();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  std::vector<unsigned char> px(static_cast<size_t>(fbW_) * static_cast<size_t>(fbH_) * 3);
+  gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl::ReadPixels(0, 0, fbW_, fbH_, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  const size_t row = static_cast<size_t>(fbW_) * 3;
+  std::vector<unsigned char> flipped(px.size());
+  for (int y = 0; y < fbH_; ++y)
+    std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(fbH_ - 1 - y) * row), row,
+                flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row));
+  return stbi_write_png(file.c_str(), fbW_, fbH_, 3, flipped.data(), static_cast<int>(row)) != 0;
+}
+
+double WindowPresenter::clock() const {
+  if (!start_) return 0;
+  return static_cast<double>(SDL_GetPerformanceCounter() - start_) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+double WindowPresenter::medianFrameMs() const {
+  if (frameMs_.empty()) return 0;
+  std::vector<double> v(frameMs_);
+  auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  if (v.size() % 2) return *mid;
+  double upper = *mid;
+  double lower = *std::max_element(v.begin(), mid);
+  return (lower + upper) * 0.5;
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> makeWindowPresenter() { return std::make_unique<WindowPresenter>(); }
+
 }  // namespace farm

@@ -1,0 +1,58 @@
+// The on-screen driving controls of the vehicle kit's driving UI, drawn
+// while its object is shown: arrows and pedals (touch scheme), a steering
+// wheel dragged round its hub with pedals (wheel scheme), or pedals with the
+// device's tilt (tilt scheme). Keys drive in every scheme.
+#pragma once
+#include <map>
+
+#include <imgui.h>
+
+#include "frontend/ui_layout.h"
+
+namespace farm {
+
+class DrivingUI;
+
+class DrivingControls {
+ public:
+  enum class Part { None, Left, Right, Gas, Brake, Wheel };
+  struct Keys {
+    bool up = false, down = false, left = false, right = false;
+  };
+
+  // Scheme and canvas for this frame (0 touch, 1 wheel, 2 tilt).
+  void layout(int scheme, const CanvasFit& fit);
+  // The control part at a canvas point (none outside the drawn controls).
+  Part partAt(float x, float y) const;
+  // Pointer events in canvas units; down() returns true when a part took it.
+  bool down(long long id, float x, float y);
+  void move(long long id, float x, float y);
+  void up(long long id);
+  void releaseAll();
+
+  // Writes the inputs into the driving UI. `tilt` is the device's sideways
+  // tilt in -1..1 (0 without an accelerometer).
+  void apply(DrivingUI& ui, const Keys& keys, float tilt, float dt);
+  void paint(ImDrawList* dl, float scale) const;
+
+  float wheelAngle() const { return wheelDeg_; }  // degrees, right positive
+  static constexpr float kWheelLockDeg = 135;       // full steer at this turn
+
+ private:
+  struct Circle {
+    float x, y, r;
+    bool contains(float px, float py) const { return (px - x) * (px - x) + (py - y) * (py - y) <= r * r; }
+  };
+  bool held(Part p) const;
+  int scheme_ = 0;
+  Circle left_{}, right_{}, wheel_{};
+  Rect2 gas_{}, brake_{};
+  struct Pointer {
+    Part part = Part::None;
+    float lastAngle = 0;  // wheel drags: the pointer's angle round the hub, degrees
+  };
+  std::map<long long, Pointer> pointers_;
+  float wheelDeg_ = 0;
+};
+
+}  // namespace farm

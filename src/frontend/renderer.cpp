@@ -1,0 +1,702 @@
+#include "frontend/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/scene_scan.h"
+#include "platform/core/engine.h"
+#include "platform/media/media.h"
+#include "platform/media/sky.h"
+
+// Sections: shaders | shapes | particles | shadows | frame gathering | drawing
+
+namespace farm {
+
+// ---------------------------------------------------------------- shaders
+// Bodies only: gl::buildProgram adds the version line. Kept within GLSL ES
+// 3.00 (explicit attribute locations, one output, precision statements).
+
+namespace {
+
+const char* kMeshVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iRow0;
+layout(location = 3) in vec4 iRow1;
+layout(location = 4) in vec4 iRow2;
+layout(location = 5) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vColor;
+out vec3 vWorld;
+void main() {
+  mat4 m = transpose(mat4(iRow0, iRow1, iRow2, vec4(0.0, 0.0, 0.0, 1.0)));
+  vec4 w = m * vec4(aPos, 1.0);
+  mat3 l = mat3(m);
+  // The model is rotation times scale, so dividing by the squared column
+  // lengths gives the inverse-transpose normal without a matrix inverse.
+  vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
+  vNormal = l * (aNormal / max(s2, vec3(1e-8)));
+  vColor = iColor.rgb;
+  vWorld = w.xyz;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFS = R"(
+precision highp float;
+in vec3 vNormal;
+in vec3 vColor;
+in vec3 vWorld;
+uniform vec3 uEye;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyTop;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;  // planes are seen from both sides
+  float diffuse = max(dot(n, uSunDir), 0.0);
+  vec3 ground = vec3(0.34, 0.30, 0.24);
+  vec3 ambient = mix(ground, uSkyTop, 0.5 + 0.5 * n.y);
+  vec3 c = vColor * (ambient * 0.6 + uSunColor * diffuse * 0.65);
+  float d = length(vWorld - uEye);
+  float fog = 1.0 - exp(-uFogDensity * d);
+  fragColor = vec4(mix(c, uFogColor, clamp(fog, 0.0, 1.0)), 1.0);
+}
+)";
+
+const char* kSkyVS = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFS = R"(
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uSunColor;
+uniform vec3 uSunDir;
+out vec4 fragColor;
+void main() {
+  vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(p.xyz / p.w - uEye);
+  float h = dir.y;
+  vec3 c = h > 0.0 ? mix(uHorizon, uTop, pow(h, 0.55))
+                   : mix(uHorizon, uHorizon * 0.88, clamp(-h * 3.0, 0.0, 1.0));
+  float s = max(dot(dir, uSunDir), 0.0);
+  c += uSunColor * (pow(s, 600.0) * 1.5 + pow(s, 10.0) * 0.15);
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kShadowVS = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iCentre;
+layout(location = 2) in vec4 iAxes;
+uniform mat4 uViewProj;
+out vec2 vCorner;
+out float vAlpha;
+void main() {
+  vec3 w = iCentre.xyz + vec3(iAxes.x, 0.0, iAxes.y) * aCorner.x
+                       + vec3(iAxes.z, 0.0, iAxes.w) * aCorner.y;
+  vCorner = aCorner;
+  vAlpha = iCentre.w;
+  gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+const char* kShadowFS = R"(
+precision mediump float;
+in vec2 vCorner;
+in float vAlpha;
+out vec4 fragColor;
+void main() {
+  float r = max(abs(vCorner.x), abs(vCorner.y)) * 0.45 + length(vCorner) * 0.55;
+  float a = vAlpha * (1.0 - smoothstep(0.5, 1.0, r));
+  fragColor = vec4(0.04, 0.05, 0.07, a);
+}
+)";
+
+const char* kParticleVS = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPosSize;
+layout(location = 2) in vec4 iColor;
+layout(location = 3) in vec2 iShape;
+uniform mat4 uViewProj;
+uniform vec3 uCamRight;
+uniform vec3 uCamUp;
+uniform vec3 uEye;
+uniform float uFogDensity;
+out vec2 vCorner;
+out vec4 vColor;
+out float vSoft;
+out float vFog;
+void main() {
+  // Long drops hang along the world's vertical; the rest face the camera.
+  vec3 up = iShape.x > 1.5 ? vec3(0.0, 1.0, 0.0) : uCamUp;
+  vec3 w = iPosSize.xyz + uCamRight * (aCorner.x * iPosSize.w)
+                        + up * (aCorner.y * iPosSize.w * iShape.x);
+  vCorner = aCorner;
+  vColor = iColor;
+  vSoft = iShape.y;
+  vFog = clamp(1.0 - exp(-uFogDensity * length(iPosSize.xyz - uEye)), 0.0, 1.0);
+  gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+const char* kParticleFS = R"(
+precision mediump float;
+in vec2 vCorner;
+in vec4 vColor;
+in float vSoft;
+in float vFog;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+  float r = length(vCorner);
+  float a = vColor.a * (1.0 - smoothstep(1.0 - vSoft, 1.0, r));
+  if (a <= 0.003) discard;
+  fragColor = vec4(mix(vColor.rgb, uFogColor, vFog * 0.8), a);
+}
+)";
+
+}  // namespace
+
+// ---------------------------------------------------------------- shapes
+
+struct Renderer::Shape {
+  GLuint vao = 0, vbo = 0, ibo = 0, instVbo = 0;
+  GLsizei indexCount = 0;
+  size_t instCap = 0;
+  bool twoSided = false;
+};
+
+namespace {
+
+struct Vtx {
+  Vec3 p, n;
+};
+
+// Appends a triangle wound counter-clockwise seen from outside (along the
+// mean normal), so every shape culls the same way.
+void tri(std::vector<Vtx>& v, std::vector<uint16_t>& idx, uint16_t a, uint16_t b, uint16_t c) {
+  Vec3 n = v[a].n + v[b].n + v[c].n;
+  if (dot(cross(v[b].p - v[a].p, v[c].p - v[a].p), n) < 0) std::swap(b, c);
+  idx.insert(idx.end(), {a, b, c});
+}
+
+void makeBox(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
+  const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (Vec3 n : normals) {
+    Vec3 u = std::fabs(n.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    Vec3 w = cross(n, u);
+    auto base = static_cast<uint16_t>(v.size());
+    for (int k = 0; k < 4; ++k) {
+      float su = (k == 1 || k == 2) ? 0.5f : -0.5f, sw = (k >= 2) ? 0.5f : -0.5f;
+      v.push_back({n * 0.5f + u * su + w * sw, n});
+    }
+    tri(v, idx, base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2));
+    tri(v, idx, base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3));
+  }
+}
+
+void makeCylinder(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
+  const int seg = 20;
+  const float tau = 6.2831853f;
+  for (int side = 0; side < 2; ++side) {  // wall: two rings of smooth normals
+    for (int i = 0; i < seg; ++i) {
+      float a = tau * static_cast<float>(i) / seg;
+      Vec3 n{std::cos(a), 0, std::sin(a)};
+      v.push_back({Vec3{n.x * 0.5f, side ? 0.5f : -0.5f, n.z * 0.5f}, n});
+    }
+  }
+  for (int i = 0; i < seg; ++i) {
+    auto a = static_cast<uint16_t>(i), b = static_cast<uint16_t>((i + 1) % seg);
+    tri(v, idx, a, b, static_cast<uint16_t>(b + seg));
+    tri(v, idx, a, static_cast<uint16_t>(b + seg), static_cast<uint16_t>(a + seg));
+  }
+  for (int cap = 0; cap < 2; ++cap) {  // flat caps
+    float y = cap ? 0.5f : -0.5f;
+    Vec3 n{0, cap ? 1.0f : -1.0f, 0};
+    auto centre = static_cast<uint16_t>(v.size());
+    v.push_back({Vec3{0, y, 0}, n});
+    for (int i = 0; i < seg; ++i) {
+      float a = tau * static_cast<float>(i) / seg;
+      v.push_back({Vec3{std::cos(a) * 0.5f, y, std::sin(a) * 0.5f}, n});
+    }
+    for (int i = 0; i < seg; ++i)
+      tri(v, idx, centre, static_cast<uint16_t>(centre + 1 + i),
+          static_cast<uint16_t>(centre + 1 + (i + 1) % seg));
+  }
+}
+
+void makeSphere(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
+  const int rings = 10, seg = 16;
+  const float pi = 3.14159265f;
+  for (int r = 0; r <= rings; ++r) {
+    float phi = pi * static_cast<float>(r) / rings;
+    for (int s = 0; s <= seg; ++s) {
+      float th = 2 * pi * static_cast<float>(s) / seg;
+      Vec3 n{std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th)};
+      v.push_back({n * 0.5f, n});
+    }
+  }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < seg; ++s) {
+      auto a = static_cast<uint16_t>(r * (seg + 1) + s);
+      auto b = static_cast<uint16_t>(a + seg + 1);
+      if (r != 0) tri(v, idx, a, b, static_cast<uint16_t>(a + 1));
+      if (r != rings - 1) tri(v, idx, static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(b + 1));
+    }
+}
+
+void makePlane(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
+  Vec3 n{0, 1, 0};
+  v.push_back({{-0.5f, 0, -0.5f}, n});
+  v.push_back({{0.5f, 0, -0.5f}, n});
+  v.push_back({{0.5f, 0, 0.5f}, n});
+  v.push_back({{-0.5f, 0, 0.5f}, n});
+  tri(v, idx, 0, 1, 2);
+  tri(v, idx, 0, 2, 3);
+}
+
+constexpr size_t kInstFloats = 16;
+constexpr size_t kShadowFloats = 8;
+constexpr size_t kParticleFloats = 10;
+
+void instanceAttrib(GLuint loc, GLint comps, size_t strideFloats, size_t offsetFloats) {
+  gl::EnableVertexAttribArray(loc);
+  gl::VertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(strideFloats * sizeof(float)),
+                          reinterpret_cast<const void*>(offsetFloats * sizeof(float)));
+  gl::VertexAttribDivisor(loc, 1);
+}
+
+}  // namespace
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() { shutdown(); }
+
+void Renderer::buildShapes() {
+  using Maker = void (*)(std::vector<Vtx>&, std::vector<uint16_t>&);
+  const Maker makers[4] = {makeBox, makeCylinder, makeSphere, makePlane};
+  for (int s = 0; s < 4; ++s) {
+    std::vector<Vtx> v;
+    std::vector<uint16_t> idx;
+    makers[s](v, idx);
+    auto sh = std::make_unique<Shape>();
+    sh->twoSided = (s == 3);
+    sh->indexCount = static_cast<GLsizei>(idx.size());
+    gl::GenVertexArrays(1, &sh->vao);
+    gl::BindVertexArray(sh->vao);
+    gl::GenBuffers(1, &sh->vbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, sh->vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vtx)), v.data(), GL_STATIC_DRAW);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vtx), nullptr);
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vtx), reinterpret_cast<const void*>(sizeof(Vec3)));
+    gl::GenBuffers(1, &sh->ibo);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sh->ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(),
+                   GL_STATIC_DRAW);
+    gl::GenBuffers(1, &sh->instVbo);
+    gl::BindBuffer(GL_ARRAY_BUFFER, sh->instVbo);
+    for (GLuint k = 0; k < 3; ++k) instanceAttrib(2 + k, 4, kInstFloats, k * 4);
+    instanceAttrib(5, 4, kInstFloats, 12);
+    shapes_.push_back(std::move(sh));
+  }
+  gl::BindVertexArray(0);
+}
+
+bool Renderer::init(std::string& error) {
+  meshProgram_ = gl::buildProgram(kMeshVS, kMeshFS, error);
+  if (meshProgram_) skyProgram_ = gl::buildProgram(kSkyVS, kSkyFS, error);
+  if (skyProgram_) shadowProgram_ = gl::buildProgram(kShadowVS, kShadowFS, error);
+  if (shadowProgram_) particleProgram_ = gl::buildProgram(kParticleVS, kParticleFS, error);
+  if (!particleProgram_) return false;
+  buildShapes();
+  gl::GenVertexArrays(1, &skyVao_);
+
+  const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+  gl::GenBuffers(1, &quadVbo_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  auto quadVao = [&](GLuint& vao, GLuint& inst, size_t stride, std::initializer_list<std::pair<GLint, size_t>> attrs) {
+    gl::GenVertexArrays(1, &vao);
+    gl::BindVertexArray(vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    gl::GenBuffers(1, &inst);
+    gl::BindBuffer(GL_ARRAY_BUFFER, inst);
+    GLuint loc = 1;
+    for (auto [comps, offset] : attrs) instanceAttrib(loc++, comps, stride, offset);
+  };
+  quadVao(shadowVao_, shadowVbo_, kShadowFloats, {{4, 0}, {4, 4}});
+  quadVao(particleVao_, particleVbo_, kParticleFloats, {{4, 0}, {4, 4}, {2, 8}});
+  gl::BindVertexArray(0);
+  shapeData_.resize(shapes_.size());
+  ready_ = true;
+  return true;
+}
+
+void Renderer::shutdown() {
+  if (!ready_) return;
+  ready_ = false;
+  for (auto& s : shapes_) {
+    gl::DeleteBuffers(1, &s->vbo);
+    gl::DeleteBuffers(1, &s->ibo);
+    gl::DeleteBuffers(1, &s->instVbo);
+    gl::DeleteVertexArrays(1, &s->vao);
+  }
+  shapes_.clear();
+  GLuint bufs[3] = {quadVbo_, shadowVbo_, particleVbo_};
+  gl::DeleteBuffers(3, bufs);
+  GLuint vaos[3] = {skyVao_, shadowVao_, particleVao_};
+  gl::DeleteVertexArrays(3, vaos);
+  for (GLuint p : {meshProgram_, skyProgram_, shadowProgram_, particleProgram_}) gl::DeleteProgram(p);
+}
+
+size_t Renderer::instanceCount() const {
+  size_t n = 0;
+  for (auto& d : shapeData_) n += d.size() / kInstFloats;
+  return n;
+}
+
+// ---------------------------------------------------------------- particles
+
+const ParticleStyle& particleStyleFor(const std::string& kind) {
+  //                                   life      size        grow  vel min            vel max           grav  alpha soft stretch top   prewarm
+  static const ParticleStyle seeding{0.7f, 1.1f, 0.06f, 0.10f, 0.0f, {-0.6f, -1.5f, -0.6f}, {0.6f, -0.5f, 0.6f}, 6.0f, 1.0f, 0.35f, 1, false, false};
+  static const ParticleStyle dust{1.2f, 2.2f, 0.25f, 0.45f, 0.6f, {-0.5f, 0.3f, -0.5f}, {0.5f, 1.0f, 0.5f}, -0.2f, 0.45f, 0.9f, 1, false, false};
+  static const ParticleStyle clouds{18, 30, 5.0f, 11.0f, 0.05f, {0.2f, 0, -0.1f}, {0.8f, 0.05f, 0.1f}, 0, 0.8f, 1.0f, 0.6f, false, true};
+  static const ParticleStyle rain{0.5f, 0.5f, 0.012f, 0.02f, 0, {-0.3f, -16, -0.3f}, {0.3f, -14, 0.3f}, 0, 0.3f, 0.25f, 22, true, true};
+  static const ParticleStyle water{0.8f, 1.3f, 0.08f, 0.16f, 0.1f, {-0.5f, 2.5f, 2.5f}, {0.5f, 4.0f, 4.5f}, 9.8f, 0.8f, 0.6f, 1, false, false};
+  if (kind == "seeding") return seeding;
+  if (kind == "clouds") return clouds;
+  if (kind == "rain") return rain;
+  if (kind == "water") return water;
+  return dust;
+}
+
+namespace {
+float rnd(std::mt19937& g, float a, float b) {
+  return a + (b - a) * std::uniform_real_distribution<float>(0.0f, 1.0f)(g);
+}
+}  // namespace
+
+void ParticleSystem::spawn(const ParticleEffect& fx, const ParticleStyle& st, std::mt19937& rng) {
+  const Object& o = fx.object();
+  Quat q = o.rotation();
+  Vec3 local{rnd(rng, -0.5f, 0.5f) * fx.area.x, rnd(rng, -0.5f, 0.5f) * fx.area.y,
+             rnd(rng, -0.5f, 0.5f) * fx.area.z};
+  if (st.spawnAtTop) local.y = fx.area.y * 0.5f;
+  Particle p;
+  p.pos = o.position() + q * local;
+  p.vel = q * Vec3{rnd(rng, st.velMin.x, st.velMax.x), rnd(rng, st.velMin.y, st.velMax.y),
+                   rnd(rng, st.velMin.z, st.velMax.z)};
+  p.life = rnd(rng, st.lifeMin, st.lifeMax);
+  if (st.spawnAtTop) p.life = std::max(0.2f, fx.area.y / std::max(1.0f, -p.vel.y));
+  p.size = rnd(rng, st.sizeMin, st.sizeMax);
+  p.grow = st.grow;
+  live_.push_back(p);
+}
+
+void ParticleSystem::step(const ParticleEffect& fx, float dt, std::mt19937& rng) {
+  const ParticleStyle& st = particleStyleFor(fx.kind);
+  if (!warmed_) {
+    warmed_ = true;
+    if (st.prewarm) {
+      // Fill the sky (or the shower) at once instead of growing it in view.
+      const int steps = 24;
+      float span = st.spawnAtTop ? std::max(0.2f, fx.area.y / 14.0f) : st.lifeMax;
+      for (int i = 0; i < steps; ++i) step(fx, span / steps, rng);
+    }
+  }
+  for (auto& p : live_) {
+    p.age += dt;
+    p.vel.y -= st.gravity * dt;
+    p.pos += p.vel * dt;
+    p.size += p.grow * dt;
+  }
+  live_.erase(std::remove_if(live_.begin(), live_.end(), [](const Particle& p) { return p.age >= p.life; }),
+              live_.end());
+  carry_ += std::max(0.0f, fx.rate) * dt;
+  while (carry_ >= 1.0f) {
+    carry_ -= 1.0f;
+    if (live_.size() < kMaxParticles) spawn(fx, st, rng);
+  }
+}
+
+// ---------------------------------------------------------------- shadows
+
+bool blobShadowFor(const ShadowCaster& c, const std::vector<GroundPiece>& ground, Vec3 sunDir, BlobShadow& out) {
+  Vec3 half{0, 0, 0};
+  for (const Vec3& a : c.axes) half += Vec3{std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)};
+  float bottom = c.centre.y - half.y;
+  const GroundPiece* best = nullptr;
+  for (const auto& g : ground) {
+    if (c.centre.x < g.minX || c.centre.x > g.maxX || c.centre.z < g.minZ || c.centre.z > g.maxZ) continue;
+    if (g.top > bottom + 0.25f) continue;  // the object is inside or below this piece
+    if (!best || g.top > best->top) best = &g;
+  }
+  if (!best) return false;
+  float h = std::max(0.0f, bottom - best->top);
+  float alpha = 0.55f * std::clamp(1.0f - h / 3.0f, 0.0f, 1.0f);
+  if (alpha < 0.02f) return false;
+  // The object's heading on the ground; a part standing on end falls back
+  // to its up axis.
+  auto flat = [](Vec3 v) { return Vec3{v.x, 0, v.z}; };
+  Vec3 f = flat(c.axes[2]);
+  if (f.lengthSq() < 1e-6f) f = flat(c.axes[1]);
+  if (f.lengthSq() < 1e-6f) f = {0, 0, 1};
+  f = f.normalized();
+  Vec3 r{f.z, 0, -f.x};
+  float ex = 0, ez = 0;
+  for (const Vec3& a : c.axes) {
+    ex += std::fabs(dot(a, r));
+    ez += std::fabs(dot(a, f));
+  }
+  float grow = 1.7f + h * 0.1f;
+  ex = ex * grow + 0.2f;
+  ez = ez * grow + 0.2f;
+  float lean = sunDir.y > 0.2f ? half.y / sunDir.y * 0.6f : 0.0f;
+  out.centre = {c.centre.x - sunDir.x * lean, best->top + 0.02f, c.centre.z - sunDir.z * lean};
+  out.axisX[0] = r.x * ex;
+  out.axisX[1] = r.z * ex;
+  out.axisZ[0] = f.x * ez;
+  out.axisZ[1] = f.z * ez;
+  out.alpha = alpha;
+  return true;
+}
+
+// ---------------------------------------------------------------- frame gathering
+
+void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeight, float dt) {
+  ++frameNo_;
+  fbW_ = std::max(1, fbWidth);
+  fbH_ = std::max(1, fbHeight);
+  for (auto& d : shapeData_) d.clear();
+
+  // Instances, world bounds, and the ground pieces and casters for shadows.
+  std::vector<GroundPiece> ground;
+  std::vector<ShadowCaster> casters;
+  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  for (Object* o : scan.meshes) {
+    const MeshDesc& m = o->mesh;
+    int s = static_cast<int>(m.shape) - 1;
+    if (s < 0 || s > 3) continue;
+    Vec3 scale = mul(o->lossyScale(), m.size);
+    if (m.shape == MeshDesc::Shape::Plane) scale.y = 1;
+    Quat q = o->rotation();
+    Vec3 p = o->position();
+    view::Mat4 w = view::trs(p, q, scale);
+    auto& d = shapeData_[static_cast<size_t>(s)];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) d.push_back(w.at(r, c));
+    d.insert(d.end(), {m.color.x, m.color.y, m.color.z, 1.0f});
+
+    ShadowCaster sc;
+    sc.centre = p;
+    sc.axes[0] = q * Vec3{scale.x * 0.5f, 0, 0};
+    sc.axes[1] = q * Vec3{0, m.shape == MeshDesc::Shape::Plane ? 0.0f : scale.y * 0.5f, 0};
+    sc.axes[2] = q * Vec3{0, 0, scale.z * 0.5f};
+    Vec3 half{0, 0, 0};
+    for (const Vec3& a : sc.axes) half += Vec3{std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)};
+    lo = {std::min(lo.x, p.x - half.x), std::min(lo.y, p.y - half.y), std::min(lo.z, p.z - half.z)};
+    hi = {std::max(hi.x, p.x + half.x), std::max(hi.y, p.y + half.y), std::max(hi.z, p.z + half.z)};
+    float footprint = 4 * half.x * half.z;
+    bool flat = 2 * half.y < 0.08f;
+    bool groundLike = (m.shape == MeshDesc::Shape::Plane || m.shape == MeshDesc::Shape::Box) &&
+                      footprint >= 12.0f && 2 * half.y <= 1.5f;
+    if (groundLike) {
+      ground.push_back({p.x - half.x, p.x + half.x, p.z - half.z, p.z + half.z, p.y + half.y});
+    } else if (!flat && footprint < 400.0f) {
+      casters.push_back(sc);
+    }
+  }
+  boundsMin_ = lo;
+  boundsMax_ = hi;
+
+  sunDir_ = Vec3{-0.35f, 0.8f, -0.5f}.normalized();
+  shadowData_.clear();
+  shadowCount_ = 0;
+  for (const auto& c : casters) {
+    BlobShadow b;
+    if (!blobShadowFor(c, ground, sunDir_, b)) continue;
+    shadowData_.insert(shadowData_.end(), {b.centre.x, b.centre.y, b.centre.z, b.alpha, b.axisX[0], b.axisX[1],
+                                           b.axisZ[0], b.axisZ[1]});
+    ++shadowCount_;
+  }
+
+  // The view.
+  view::ViewSetup vs;
+  rain_ = 0;
+  if (Camera* cam = activeCamera(e)) {
+    vs.eye = cam->object().position();
+    vs.rot = cam->object().rotation();
+    vs.fovY = cam->fieldOfView;
+    vs.nearPlane = std::max(0.01f, cam->nearPlane);
+    vs.farPlane = std::max(vs.nearPlane + 1.0f, cam->farPlane);
+    if (auto* r = cam->object().get<RainCameraEffect>(); r && r->enabled()) rain_ = std::max(0.0f, r->intensity);
+  } else {
+    vs = view::defaultView(lo, hi);
+  }
+  eye_ = vs.eye;
+  camRight_ = vs.rot * Vec3{1, 0, 0};
+  camUp_ = vs.rot * Vec3{0, 1, 0};
+  view::Mat4 proj = view::perspective(vs.fovY, static_cast<float>(fbW_) / static_cast<float>(fbH_),
+                                      vs.nearPlane, vs.farPlane);
+  viewProj_ = proj * view::lookFrom(vs.eye, vs.rot);
+  invViewProj_ = view::inverse(viewProj_);
+
+  static const SkyMaterial kDefaultSky;
+  const SkyMaterial* sky = e.sky().material.get();
+  if (!sky) sky = &kDefaultSky;
+  skyTop_ = sky->topColor;
+  skyHorizon_ = sky->horizonColor;
+  sunColor_ = sky->sunColor;
+  fogDensity_ = std::max(0.0f, e.sky().fogDensity);
+
+  gatherParticles(e, scan, dt);
+}
+
+void Renderer::gatherParticles(Engine&, const SceneScan& scan, float dt) {
+  dt = std::clamp(dt, 0.0f, 0.1f);
+  for (ParticleEffect* fx : scan.particles) {
+    auto& ef = effects_[fx];
+    if (!ef.fx) ef = Effect{Ref<ParticleEffect>(fx), ParticleSystem{}, 0};
+    ef.seenFrame = frameNo_;
+    ef.sys.step(*fx, dt, rng_);
+  }
+  particleData_.clear();
+  particleCount_ = 0;
+  for (auto it = effects_.begin(); it != effects_.end();) {
+    // Effects hidden or destroyed since the last frame take their particles with them.
+    if (it->second.seenFrame != frameNo_ || !it->second.fx) {
+      it = effects_.erase(it);
+      continue;
+    }
+    const ParticleEffect& fx = *it->second.fx;
+    const ParticleStyle& st = particleStyleFor(fx.kind);
+    for (const Particle& p : it->second.sys.particles()) {
+      float t = p.age / p.life;
+      float fade = std::min(std::min(1.0f, t / 0.15f), std::min(1.0f, (1.0f - t) / 0.3f));
+      particleData_.insert(particleData_.end(), {p.pos.x, p.pos.y, p.pos.z, p.size, fx.color.x, fx.color.y,
+                                                 fx.color.z, st.alpha * fade, st.stretch, st.softness});
+      ++particleCount_;
+    }
+    ++it;
+  }
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Renderer::uploadInstances(const std::vector<float>& data, GLuint vbo, size_t& capacity) {
+  gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
+  size_t bytes = data.size() * sizeof(float);
+  if (bytes > capacity) {
+    capacity = std::max<size_t>(bytes * 3 / 2, 4096);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  } else {
+    // Orphan the old storage so the driver need not wait for last frame.
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
+}
+
+void Renderer::draw() {
+  if (!ready_) return;
+  gl::Viewport(0, 0, fbW_, fbH_);
+  gl::ClearColor(skyHorizon_.x, skyHorizon_.y, skyHorizon_.z, 1);
+  gl::DepthMask(GL_TRUE);
+  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Sky behind everything.
+  gl::Disable(GL_DEPTH_TEST);
+  gl::Disable(GL_BLEND);
+  gl::Disable(GL_CULL_FACE);
+  gl::UseProgram(skyProgram_);
+  gl::UniformMatrix4fv(gl::GetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, invViewProj_.data());
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uEye"), eye_.x, eye_.y, eye_.z);
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uTop"), skyTop_.x, skyTop_.y, skyTop_.z);
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uHorizon"), skyHorizon_.x, skyHorizon_.y, skyHorizon_.z);
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uSunColor"), sunColor_.x, sunColor_.y, sunColor_.z);
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uSunDir"), sunDir_.x, sunDir_.y, sunDir_.z);
+  gl::BindVertexArray(skyVao_);
+  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+
+  // Opaque primitives, one instanced call per shape.
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_LESS);
+  // The world is left-handed, so outside faces reach the screen clockwise.
+  gl::FrontFace(GL_CW);
+  gl::CullFace(GL_BACK);
+  gl::UseProgram(meshProgram_);
+  gl::UniformMatrix4fv(gl::GetUniformLocation(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uEye"), eye_.x, eye_.y, eye_.z);
+  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uSunDir"), sunDir_.x, sunDir_.y, sunDir_.z);
+  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uSunColor"), sunColor_.x, sunColor_.y, sunColor_.z);
+  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uSkyTop"), skyTop_.x, skyTop_.y, skyTop_.z);
+  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uFogColor"), skyHorizon_.x, skyHorizon_.y, skyHorizon_.z);
+  gl::Uniform1f(gl::GetUniformLocation(meshProgram_, "uFogDensity"), fogDensity_);
+  for (size_t s = 0; s < shapes_.size(); ++s) {
+    Shape& sh = *shapes_[s];
+    const auto& d = shapeData_[s];
+    if (d.empty()) continue;
+    if (sh.twoSided) gl::Disable(GL_CULL_FACE);
+    else gl::Enable(GL_CULL_FACE);
+    gl::BindVertexArray(sh.vao);
+    uploadInstances(d, sh.instVbo, sh.instCap);
+    gl::DrawElementsInstanced(GL_TRIANGLES, sh.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                              static_cast<GLsizei>(d.size() / kInstFloats));
+  }
+  gl::Disable(GL_CULL_FACE);
+
+  // Blob shadows and particles blend over the opaque picture.
+  gl::Enable(GL_BLEND);
+  gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl::DepthMask(GL_FALSE);
+  if (shadowCount_) {
+    gl::Enable(GL_POLYGON_OFFSET_FILL);
+    gl::PolygonOffset(-1, -2);
+    gl::UseProgram(shadowProgram_);
+    gl::UniformMatrix4fv(gl::GetUniformLocation(shadowProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+    gl::BindVertexArray(shadowVao_);
+    uploadInstances(shadowData_, shadowVbo_, shadowCap_);
+    gl::DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(shadowCount_));
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (particleCount_) {
+    gl::UseProgram(particleProgram_);
+    gl::UniformMatrix4fv(gl::GetUniformLocation(particleProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+    gl::Uniform3f(gl::GetUniformLocation(particleProgram_, "uCamRight"), camRight_.x, camRight_.y, camRight_.z);
+    gl::Uniform3f(gl::GetUniformLocation(particleProgram_, "uCamUp"), camUp_.x, camUp_.y, camUp_.z);
+    gl::Uniform3f(gl::GetUniformLocation(particleProgram_, "uEye"), eye_.x, eye_.y, eye_.z);
+    gl::Uniform1f(gl::GetUniformLocation(particleProgram_, "uFogDensity"), fogDensity_);
+    gl::Uniform3f(gl::GetUniformLocation(particleProgram_, "uFogColor"), skyHorizon_.x, skyHorizon_.y,
+                  skyHorizon_.z);
+    gl::BindVertexArray(particleVao_);
+    uploadInstances(particleData_, particleVbo_, particleCap_);
+    gl::DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(particleCount_));
+  }
+  gl::DepthMask(GL_TRUE);
+  gl::Disable(GL_DEPTH_TEST);
+  gl::Disable(GL_BLEND);
+  gl::BindVertexArray(0);
+  gl::UseProgram(0);
+}
+
+}  // namespace farm

@@ -1,0 +1,134 @@
+// The 3D view: the level's sky gradient, lit flat-coloured primitives drawn
+// with one instanced call per shape, fog to the horizon, soft blob shadows
+// under objects and billboard particles, seen from the active camera.
+//
+// prepare() gathers a frame from the scene and advances the particles;
+// draw() only issues GL calls, so the same frame can be drawn again for a
+// screenshot after it has been shown.
+#pragma once
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frontend/gl_api.h"
+#include "frontend/view_math.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+
+namespace farm {
+
+class Engine;
+class ParticleEffect;
+struct SceneScan;
+
+// One live particle (world units, seconds).
+struct Particle {
+  Vec3 pos, vel;
+  float age = 0, life = 1, size = 0.1f, grow = 0;
+};
+
+// How the particles of one effect kind move and look.
+struct ParticleStyle {
+  float lifeMin, lifeMax;
+  float sizeMin, sizeMax, grow;  // grow: size gained per second
+  Vec3 velMin, velMax;           // in the effect's own axes
+  float gravity;                 // world units per second squared (down positive)
+  float alpha, softness, stretch;
+  bool spawnAtTop;               // rain starts at the top of the area
+  bool prewarm;                  // clouds and rain are there from the first frame
+};
+const ParticleStyle& particleStyleFor(const std::string& kind);
+
+// The particles of one effect, simulated on the CPU.
+class ParticleSystem {
+ public:
+  void step(const ParticleEffect& fx, float dt, std::mt19937& rng);
+  const std::vector<Particle>& particles() const { return live_; }
+  static constexpr size_t kMaxParticles = 3000;
+
+ private:
+  void spawn(const ParticleEffect& fx, const ParticleStyle& st, std::mt19937& rng);
+  std::vector<Particle> live_;
+  float carry_ = 0;  // fractional particles owed to the next frame
+  bool warmed_ = false;
+};
+
+// The blob shadow under an object: the ground piece below it decides where
+// and how dark it is drawn.
+struct GroundPiece {
+  float minX, maxX, minZ, maxZ, top;
+};
+struct ShadowCaster {
+  Vec3 centre;
+  Vec3 axes[3];  // the mesh box's half axes in world space
+};
+struct BlobShadow {
+  Vec3 centre;
+  float axisX[2], axisZ[2];  // half extents along the object's yaw axes, on X-Z
+  float alpha;
+};
+// False when the object casts none (nothing under it, or too high above it).
+// The blob leans away from the sun (sunDir points towards it) by the
+// object's height, so a shadow shows beside the object and not only under it.
+bool blobShadowFor(const ShadowCaster& c, const std::vector<GroundPiece>& ground, Vec3 sunDir, BlobShadow& out);
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  bool init(std::string& error);
+  void shutdown();
+
+  // Gathers the frame: camera, instances, shadows; advances particles by dt.
+  void prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeight, float dt);
+  void draw();
+
+  // The camera's rain-drop effect: intensity of the enabled effect on the
+  // active camera's object, 0 when there is none.
+  float rainIntensity() const { return rain_; }
+  size_t instanceCount() const;
+  size_t particleCount() const { return particleCount_; }
+  const view::Mat4& viewProj() const { return viewProj_; }
+
+ private:
+  struct Shape;
+  struct Inst {
+    float row[3][4];
+    float color[4];
+  };
+  void buildShapes();
+  void uploadInstances(const std::vector<float>& data, GLuint vbo, size_t& capacity);
+  void gatherParticles(Engine& e, const SceneScan& scan, float dt);
+
+  bool ready_ = false;
+  GLuint meshProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0, particleProgram_ = 0;
+  GLuint skyVao_ = 0, quadVbo_ = 0, shadowVao_ = 0, shadowVbo_ = 0, particleVao_ = 0,
+         particleVbo_ = 0;
+  size_t shadowCap_ = 0, particleCap_ = 0;
+  std::vector<std::unique_ptr<Shape>> shapes_;  // box, cylinder, sphere, plane
+
+  // This frame.
+  int fbW_ = 1, fbH_ = 1;
+  view::Mat4 viewProj_, invViewProj_;
+  Vec3 eye_{}, camRight_{1, 0, 0}, camUp_{0, 1, 0};
+  Vec3 skyTop_{}, skyHorizon_{}, sunColor_{}, sunDir_{};
+  float fogDensity_ = 0.004f;
+  float rain_ = 0;
+  std::vector<std::vector<float>> shapeData_;
+  std::vector<float> shadowData_, particleData_;
+  size_t shadowCount_ = 0, particleCount_ = 0;
+  Vec3 boundsMin_{1, 1, 1}, boundsMax_{-1, -1, -1};  // of last frame's meshes
+
+  struct Effect {
+    Ref<ParticleEffect> fx;
+    ParticleSystem sys;
+    unsigned seenFrame = 0;
+  };
+  std::map<const ParticleEffect*, Effect> effects_;
+  unsigned frameNo_ = 0;
+  std::mt19937 rng_{7};
+};
+
+}  // namespace farm
