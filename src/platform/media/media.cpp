@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
@@ -206,7 +205,8 @@ void AudioSource::play() {
   playing_ = true;
   playedFor_ = 0;
   if (mute) return;
-  engine().trace().emit({"audio", clip, {{"clip", clip}, {"volume", static_cast<double>(volume)}}});
+  float v = std::clamp(volume, 0.0f, 1.0f);
+  engine().trace().emit({"audio", clip, {{"clip", clip}, {"volume", static_cast<double>(v)}}});
 }
 
 void AudioSource::stop() { playing_ = false; }
