@@ -1,0 +1,17 @@
+// The platform's own component types, so scenes can place colliders, bodies,
+// the sky material and the UI, media and vehicle kit types by name.
+#include "platform/media/sky.h"
+#include "platform/scene_io/loader.h"
+#include "platform/ui/ui.h"
+
+namespace farm {
+
+void registerPlatformTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SkyMaterial::bind();
+  registerUiMediaKitTypes();
+}
+
+}  // namespace farm
