@@ -445,4 +445,457 @@ TEST_F(GameManagerTest, DrivingUiAndGrassPickerCamera) {
   EXPECT_FLOAT_EQ(gm->vehicleCamera->pitch, 23.0f);
 }
 
+// ---------------------------------------------------------- counters and HUD
+
+TEST_F(GameManagerTest, SackPickupsCountToTheTotalAndTheLabelFollowsASecondLater) {
+  start();
+  for (int pickup = 1; pickup <= 4; ++pickup) {
+    gm->AddSackBag(1);
+    EXPECT_EQ(gm->sackBagsCollected, pickup);
+  }
+  gm->AddSackBag(1);
+  EXPECT_EQ(gm->sackBagsCollected, 5) << "the fifth pickup sets the total";
+  EXPECT_EQ(gm->sackBagsCollectionText->text, "0/5");
+  advance(1.0 - kFrame);
+  EXPECT_NE(gm->sackBagsCollectionText->text, "5/5");
+  advance(kFrame);
+  EXPECT_EQ(gm->sackBagsCollectionText->text, "5/5");
+  gm->AddSackBag(1);
+  EXPECT_EQ(gm->sackBagsCollected, 5) << "a sixth pickup stays at the total";
+}
+
+TEST_F(GameManagerTest, FertilizerPickupsCountTheSameWay) {
+  gm->totalFertilizersBagsToCollect = 2;
+  start();
+  EXPECT_EQ(gm->fertilizerBagsCollectionText->text, "0/2");
+  for (int pickup = 0; pickup < 3; ++pickup) gm->AddFertilizerBag(1);
+  EXPECT_EQ(gm->fertilizersBagsCollected, 2);
+  advance(1.0);
+  EXPECT_EQ(gm->fertilizerBagsCollectionText->text, "2/2");
+}
+
+TEST_F(GameManagerTest, CounterPanelsShowWhenTheLevelAsks) {
+  start();
+  gm->EnableSackCollectedBar();
+  gm->EnableFertilizerCollectPanel();
+  EXPECT_TRUE(gm->sackCollectedBar->activeSelf());
+  EXPECT_TRUE(gm->fertilizersCollectedBar->activeSelf());
+}
+
+struct FillCase {
+  float add;
+  const char* label;
+};
+
+TEST_F(GameManagerTest, PloughBarShowsItsPercentRoundingHalvesToEven) {
+  const FillCase cases[] = {{0.37f, "37 %"}, {0.125f, "12 %"}, {0.375f, "38 %"}, {0.0625f, "6 %"}, {1.5f, "100 %"}};
+  for (const FillCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    fresh();
+    start();
+    Object& bar = *gm->fillImage->object().parent();
+    ASSERT_FALSE(bar.activeSelf());
+    gm->FillBar(c.add);
+    EXPECT_TRUE(bar.activeSelf()) << "the first call shows the bar";
+    EXPECT_EQ(gm->ploughBarStatusText->text, c.label);
+    EXPECT_FLOAT_EQ(gm->valueToAddForEachTrigger, c.add) << "the running total is kept unclamped";
+  }
+}
+
+TEST_F(GameManagerTest, FullPloughBarEndsTheLevelOnTheCallAfterItFills) {
+  start();
+  Object& bar = *gm->fillImage->object().parent();
+  gm->FillBar(0.5f);
+  gm->FillBar(0.5f);
+  EXPECT_EQ(gm->ploughBarStatusText->text, "100 %");
+  EXPECT_FALSE(gm->fader->activeSelf()) << "reaching the threshold only shows the bar";
+  gm->FillBar(0.01f);
+  EXPECT_TRUE(gm->fader->activeSelf());
+  EXPECT_FALSE(bar.activeSelf());
+  EXPECT_FLOAT_EQ(drag(tractor(0)), 20.0f);
+  EXPECT_FLOAT_EQ(gm->valueToAddForEachTrigger, 1.0f) << "nothing is added once full";
+  gm->FillBar(0.01f);
+  EXPECT_FALSE(bar.activeSelf()) << "each later call shows and hides the bar again";
+}
+
+TEST_F(GameManagerTest, PloughBarWithAThresholdAboveOneNeverEndsTheLevel) {
+  gm->maxValueToPlough = 1.2f;
+  start();
+  for (int i = 0; i < 300; ++i) gm->FillBar(0.02f);
+  EXPECT_FALSE(gm->fader->activeSelf());
+  EXPECT_EQ(gm->ploughBarStatusText->text, "100 %");
+}
+
+TEST_F(GameManagerTest, CountdownStepsEverySecondAndFailsOneSecondAfterZero) {
+  gm->timePerLevel[0] = 3;
+  start();
+  gm->ResumeTimer();
+  advance(1.0);
+  EXPECT_EQ(gm->timerText->text, "00:02");
+  advance(2.0);
+  EXPECT_EQ(gm->timerText->text, "00:00");
+  EXPECT_FALSE(gm->fader->activeSelf());
+  advance(1.0);
+  EXPECT_TRUE(gm->fader->activeSelf()) << "fails 1 s after 00:00";
+  EXPECT_FALSE(gm->failPanel->activeSelf());
+  advance(1.0);
+  EXPECT_TRUE(gm->failPanel->activeSelf());
+  EXPECT_TRUE(gm->failPanelShown);
+  EXPECT_FALSE(tractor(0).activeSelf());
+  EXPECT_TRUE(gm->fader->activeSelf()) << "the fader stays under the fail panel";
+}
+
+TEST_F(GameManagerTest, CountdownOfZeroFailsAtItsFirstStep) {
+  gm->timePerLevel[0] = 0;
+  start();
+  gm->ResumeTimer();
+  advance(1.0 - kFrame);
+  EXPECT_FALSE(gm->fader->activeSelf());
+  advance(kFrame);
+  EXPECT_TRUE(gm->fader->activeSelf());
+  EXPECT_EQ(gm->timerText->text, "--:--");
+}
+
+TEST_F(GameManagerTest, CountdownLabelHasMinutesAndSecondsOfTwoDigits) {
+  gm->timePerLevel[0] = 126;
+  start();
+  gm->ResumeTimer();
+  advance(1.0);
+  EXPECT_EQ(gm->timerText->text, "02:05");
+}
+
+TEST_F(GameManagerTest, StoppedCountdownHoldsUntilResumed) {
+  start();
+  gm->ResumeTimer();
+  advance(1.0);
+  gm->StopTimer();
+  advance(5.0);
+  EXPECT_EQ(gm->totalTimeForThisLevel, 59);
+  gm->ResumeTimer();
+  advance(1.0);
+  EXPECT_EQ(gm->totalTimeForThisLevel, 58);
+}
+
+struct CollisionCase {
+  int limit;
+  std::vector<double> at;  // seconds after start of each collision
+  int counted;             // collisionsDone at the end
+  const char* label;
+  bool fails;
+  int sounds;
+};
+
+TEST_F(GameManagerTest, BoundaryCollisionsCountAtMostEveryOneAndAHalfSecondsAndFailAtTheLimit) {
+  const CollisionCase cases[] = {
+      {0, {0}, 0, "0 / 0", true, 0},
+      {1, {0}, 0, "1 / 1", true, 0},
+      {3, {0, 1.0}, 1, "1 / 3", false, 1},          // the second is within 1.5 s
+      {3, {0, 1.5, 3.0}, 2, "3 / 3", true, 2},     // the third reaches the limit
+      {3, {0, 1.0, 1.5, 2.0, 3.0}, 2, "3 / 3", true, 2},
+  };
+  for (const CollisionCase& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit) + ", " + std::to_string(c.at.size()) + " collisions");
+    fresh();
+    gm->totalCollisionsToCheck = c.limit;
+    start();
+    double now = 0;
+    for (double t : c.at) {
+      advance(t - now);
+      now = t;
+      gm->AddOneCollision();
+    }
+    EXPECT_EQ(gm->collisionsDone, c.counted);
+    EXPECT_EQ(gm->collisonsBarTextField->text, c.label);
+    EXPECT_EQ(gm->fader->activeSelf(), c.fails);
+    EXPECT_EQ(static_cast<int>(sounds.size()), c.sounds);
+    if (c.fails) {
+      EXPECT_FLOAT_EQ(drag(tractor(0)), 20.0f);
+    }
+  }
+}
+
+TEST_F(GameManagerTest, CollisionsAfterTheLimitOpenTheFailPanelOnce) {
+  gm->totalCollisionsToCheck = 1;
+  withAnalytics();
+  start();
+  gm->AddOneCollision();
+  advance(1.0);
+  gm->AddOneCollision();
+  advance(2.0);
+  EXPECT_TRUE(gm->failPanel->activeSelf());
+  EXPECT_EQ(count(events, "level_fail0"), 1);
+}
+
+TEST_F(GameManagerTest, CollisionPanelShowsOnceWithItsCount) {
+  start();
+  gm->ShowCollisionsPanel();
+  EXPECT_TRUE(gm->collisionsBar->activeSelf());
+  EXPECT_EQ(gm->collisonsBarTextField->text, "0 / 3");
+  gm->collisonsBarTextField->text = "kept";
+  gm->ShowCollisionsPanel();
+  EXPECT_EQ(gm->collisonsBarTextField->text, "kept");
+}
+
+// ------------------------------------------------------------ level end
+
+TEST_F(GameManagerTest, FinishPointLeadsToTheCompletePanelSixSecondsLaterAndPaysOnce) {
+  store(kLevelKey, 2);
+  store("Coins", 50);
+  withAnalytics();
+  start();
+  Object& finalCamera = *tractor(0).child(0);
+  gm->ResumeTimer();
+  gm->ShowFader();
+  EXPECT_TRUE(gm->fader->activeSelf());
+  advance(1.0);
+  EXPECT_FALSE(gm->fader->activeSelf());
+  EXPECT_TRUE(finalCamera.activeSelf());
+  EXPECT_FALSE(gm->vehicleCanvas->activeSelf());
+  EXPECT_FALSE(gm->vehicleCamera->object().activeSelf());
+  advance(5.0 - kFrame);
+  EXPECT_FALSE(gm->completePanel->activeSelf());
+  advance(kFrame);
+  EXPECT_TRUE(gm->completePanel->activeSelf());
+  EXPECT_FALSE(tractor(0).activeSelf());
+  EXPECT_EQ(stored("Coins"), 50 + 300);
+  EXPECT_EQ(stored("Cash"), 30);
+  EXPECT_EQ(gm->totalTimeForThisLevel, 62) << "the fader stopped the countdown";
+  gm->ShowCompletePanel();
+  gm->ShowFader();
+  advance(7.0);
+  EXPECT_EQ(stored("Coins"), 350) << "paid once per load";
+  EXPECT_EQ(count(events, "level_complete2"), 1);
+}
+
+TEST_F(GameManagerTest, PreCompleteDeclineShowsThePostCompletePanel) {
+  start();
+  gm->ShowCompletePanel();
+  press(gm->noThanksButtonPreCompletePanel);
+  EXPECT_FALSE(gm->completePanel->activeSelf());
+  EXPECT_TRUE(gm->postCompletePanel->activeSelf());
+}
+
+TEST_F(GameManagerTest, InGameAndToolFadersHideThemselvesAfterFaderTime) {
+  start();
+  gm->ShowFaderInGame();
+  EXPECT_TRUE(gm->fader->activeSelf());
+  EXPECT_FALSE(gm->vehicleCanvas->activeSelf());
+  gm->vehicleCanvas->setActive(true);
+  advance(1.0);
+  EXPECT_FALSE(gm->fader->activeSelf());
+  EXPECT_FALSE(gm->vehicleCanvas->activeSelf()) << "the caller shows the driving UI again";
+  gm->ShowCarAttachFader();
+  EXPECT_TRUE(gm->fader->activeSelf());
+  advance(1.0);
+  EXPECT_FALSE(gm->fader->activeSelf());
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+
+TEST_F(GameManagerTest, PanelButtonsAdvanceOnlyAfterCompletionAndLoadBehindTheLoadingScreen) {
+  struct Case {
+    const char* name;
+    int level, unlocked;
+    Ref<Button> GameManager::*button;
+    int expectedLevel, expectedUnlocked, expectedScene;
+  };
+  const Case cases[] = {
+      {"next on level 8", 8, 8, &GameManager::nextButtonCompletePanel, 9, 9, 2},
+      {"next on level 9", 9, 9, &GameManager::nextButtonCompletePanel, 9, 9, 1},
+      {"next on an earlier level", 2, 6, &GameManager::nextButtonCompletePanel, 3, 7, 2},
+      {"home on the complete panel", 2, 6, &GameManager::homeButtonCompletePanel, 3, 7, 1},
+      {"restart on the complete panel", 2, 6, &GameManager::restartButtonCompletePanel, 2, 6, 2},
+      {"home on the pause panel", 2, 6, &GameManager::homeButtonPausePanel, 2, 6, 1},
+      {"restart on the pause panel", 2, 6, &GameManager::restartButtonPausePanel, 2, 6, 2},
+      {"home on the fail panel", 2, 6, &GameManager::homeButtonFailPanel, 2, 6, 1},
+      {"restart on the fail panel", 2, 6, &GameManager::restartButtonFailPanel, 2, 6, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    store(kLevelKey, c.level);
+    store(kUnlockedKey, c.unlocked);
+    start();
+    Button& b = *(gm->*c.button);
+    b.object().parent()->setActive(true);  // its panel is up
+    press(gm->*c.button);
+    EXPECT_EQ(stored(kLevelKey), c.expectedLevel);
+    EXPECT_EQ(stored(kUnlockedKey), c.expectedUnlocked);
+    EXPECT_TRUE(gm->loadingScreen->activeSelf());
+    advance(2.0 - kFrame);
+    EXPECT_EQ(eng().sceneIndex(), -1) << "loads after loadingTime";
+    advance(kFrame);
+    EXPECT_EQ(eng().sceneIndex(), c.expectedScene);
+  }
+}
+
+TEST_F(GameManagerTest, PauseTogglesWithoutStoppingTheClockAndReportsInAlternation) {
+  store(kLevelKey, 3);
+  withAnalytics();
+  start();
+  gm->ResumeTimer();
+  for (int round = 0; round < 2; ++round) {
+    press(gm->pauseButtonGamePlay);
+    EXPECT_TRUE(gm->pausePanel->activeSelf());
+    EXPECT_TRUE(gm->pausePanelShown);
+    EXPECT_FALSE(tractor(0).activeSelf());
+    EXPECT_FLOAT_EQ(eng().timeScale(), 1.0f);
+    advance(5.0);
+    press(gm->resumeButtonPausePanel);
+    EXPECT_FALSE(gm->pausePanel->activeSelf());
+    EXPECT_TRUE(tractor(0).activeSelf());
+  }
+  EXPECT_EQ(gm->totalTimeForThisLevel, 63 - 10) << "10 s paused took 10 s off the countdown";
+  const std::vector<std::string> expected = {"level_start3", "level_pause3", "level_resume3", "level_pause3",
+                                             "level_resume3"};
+  EXPECT_EQ(events, expected);
+}
+
+TEST_F(GameManagerTest, LevelStartIsReportedOnceAndHomeReportsTheWayBack) {
+  store(kLevelKey, 5);
+  withAnalytics();
+  start();
+  EXPECT_TRUE(events.empty()) << "nothing before the countdown runs";
+  gm->ResumeTimer();
+  gm->StopTimer();
+  gm->ResumeTimer();
+  gm->pausePanel->setActive(true);
+  press(gm->homeButtonPausePanel);
+  const std::vector<std::string> expected = {"level_start5", "back_home_after5"};
+  EXPECT_EQ(events, expected);
+}
+
+TEST_F(GameManagerTest, AFailingAnalyticsSendIsLoggedAndThePanelStillOpens) {
+  AnalyticsService& analytics = withAnalytics();
+  start();
+  analytics.setFailing(true);
+  press(gm->pauseButtonGamePlay);
+  EXPECT_TRUE(gm->pausePanel->activeSelf());
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(count(errors, "String Not Sent"), 1);
+}
+
+TEST_F(GameManagerTest, WithoutServicesThePanelsWorkTheSame) {
+  start();
+  press(gm->pauseButtonGamePlay);
+  press(gm->resumeButtonPausePanel);
+  gm->ShowCompletePanel();
+  EXPECT_TRUE(gm->completePanel->activeSelf());
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// --------------------------------------------------------- rewarded offers
+
+TEST_F(GameManagerTest, HudGiftsAlternateCoinsAndCashAndTheirNoticeHides) {
+  start();
+  Object& notice = gm->giftAwardedTextGiftButton->object();
+  gm->GiveUserGiftInGamePlay();
+  EXPECT_EQ(stored("Coins"), 500);
+  EXPECT_TRUE(notice.activeSelf());
+  EXPECT_EQ(gm->giftAwardedTextGiftButton->text, "500 Coins Rewarded");
+  advance(1.5);
+  EXPECT_FALSE(notice.activeSelf());
+  gm->GiveUserGiftInGamePlay();
+  EXPECT_EQ(stored("Cash"), 250);
+  EXPECT_EQ(stored("Coins"), 500);
+  EXPECT_EQ(gm->giftAwardedTextGiftButton->text, "250 Cash Rewarded");
+  // A gift box gift after them is coins again; one after a single HUD gift is cash.
+  gm->ShowTriggerPanel();
+  gm->RewardUserOnGameplayTriggerPanel();
+  EXPECT_EQ(stored("Coins"), 1000);
+  gm->ShowTriggerPanel();
+  gm->RewardUserOnGameplayTriggerPanel();
+  EXPECT_EQ(stored("Cash"), 500);
+}
+
+TEST_F(GameManagerTest, GiftValueOutsideCoinsAndCashPaysNothingButClosesTheGiftBox) {
+  start();
+  gm->valuesForFreeGift = 2;
+  gm->ShowTriggerPanel();
+  gm->RewardUserOnGameplayTriggerPanel();
+  EXPECT_FALSE(gm->freeGiftPanel->activeSelf());
+  EXPECT_FLOAT_EQ(drag(tractor(0)), 0.01f);
+  EXPECT_EQ(stored("Coins"), 0);
+  EXPECT_EQ(stored("Cash"), 0);
+}
+
+TEST_F(GameManagerTest, GiftBoxOffersAfterTwoSecondsAndDecliningReleasesEverything) {
+  start();
+  gm->ResumeTimer();
+  gm->ShowUIAnimationObjectTriggerPanel();
+  EXPECT_TRUE(gm->animationObjectOnTrigger->activeSelf());
+  advance(2.0);
+  EXPECT_FALSE(gm->animationObjectOnTrigger->activeSelf());
+  gm->ShowTriggerPanel();
+  EXPECT_TRUE(gm->freeGiftPanel->activeSelf());
+  EXPECT_FALSE(gm->vehicleCanvas->activeSelf());
+  EXPECT_FLOAT_EQ(drag(tractor(0)), 20.0f);
+  const int left = gm->totalTimeForThisLevel;
+  advance(3.0);
+  EXPECT_EQ(gm->totalTimeForThisLevel, left) << "the countdown waits while the offer is open";
+  press(gm->noThanksButtonTriggerPanelButton);
+  EXPECT_FALSE(gm->freeGiftPanel->activeSelf());
+  EXPECT_TRUE(gm->vehicleCanvas->activeSelf());
+  EXPECT_FLOAT_EQ(drag(tractor(0)), 0.01f);
+  EXPECT_TRUE(tractor(0).get<CarController>()->engineRunning);
+  advance(1.0);
+  EXPECT_EQ(gm->totalTimeForThisLevel, left - 1);
+  EXPECT_EQ(stored("Coins") + stored("Cash"), 0);
+}
+
+TEST_F(GameManagerTest, HudGiftWhileTheGiftBoxIsOpenClosesItButLeavesTheVehicleBraked) {
+  start();
+  gm->ResumeTimer();
+  gm->ShowTriggerPanel();
+  const int left = gm->totalTimeForThisLevel;
+  gm->GiveUserGiftInGamePlay();
+  EXPECT_FALSE(gm->freeGiftPanel->activeSelf());
+  EXPECT_EQ(count(errors, "Call Recieved"), 1);
+  EXPECT_FALSE(gm->vehicleCanvas->activeSelf());
+  EXPECT_FLOAT_EQ(drag(tractor(0)), 20.0f);
+  EXPECT_EQ(stored("Coins"), 500);
+  advance(1.0);
+  EXPECT_EQ(gm->totalTimeForThisLevel, left - 1) << "the countdown runs again";
+}
+
+TEST_F(GameManagerTest, DoublingOnThePreCompleteOfferPaysTheCoinsAgainAndShowsTheNotice) {
+  store(kLevelKey, 1);
+  start();
+  gm->ShowCompletePanel();
+  EXPECT_EQ(stored("Coins"), 200);
+  EXPECT_EQ(stored("Cash"), 20);
+  gm->DoubleRewardOnPreCompletePanel();
+  EXPECT_EQ(stored("Coins"), 400);
+  EXPECT_EQ(stored("Cash"), 20) << "cash is not doubled";
+  EXPECT_FALSE(gm->completePanel->activeSelf());
+  EXPECT_TRUE(gm->postCompletePanel->activeSelf());
+  EXPECT_TRUE(gm->rewardDoubledText->activeSelf());
+  advance(2.0);
+  EXPECT_FALSE(gm->rewardDoubledText->activeSelf());
+  // The complete panel's own offer is separate and is taken once.
+  gm->DoubleRewardOnCompletePanel();
+  EXPECT_EQ(stored("Coins"), 600);
+  EXPECT_FALSE(gm->doubleRewardAdButtonCompletePanel->interactable);
+}
+
+TEST_F(GameManagerTest, SkipOnTheFailPanelOfTheLastLevelReturnsToTheMenu) {
+  store(kLevelKey, 9);
+  start();
+  gm->SkipLevelOnFailPanel();
+  EXPECT_EQ(stored(kLevelKey), 9);
+  advance(2.0);
+  EXPECT_EQ(eng().sceneIndex(), 1);
+}
+
+TEST_F(GameManagerTest, SkipOnThePausePanelAdvancesWithoutPaying) {
+  store(kLevelKey, 4);
+  start();
+  gm->SkipLevelOnPausePanel();
+  EXPECT_EQ(stored(kLevelKey), 5);
+  EXPECT_EQ(stored(kUnlockedKey), 1);
+  EXPECT_EQ(stored("Coins"), 0);
+  advance(2.0);
+  EXPECT_EQ(eng().sceneIndex(), 2);
+}
+
 }  // namespace
