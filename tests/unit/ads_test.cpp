@@ -8,12 +8,14 @@
 #include <fstream>
 
 #include "game/ads/ads_manger.h"
+#include "game/level/game_manager.h"
 #include "game/menu/main_menu_manager.h"
 #include "game/register.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/ads_sdk/ads_sdk.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/physics/physics.h"
 #include "platform/scene_io/loader.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
@@ -798,6 +800,8 @@ class DispatchTest : public AdsFixture {
     MainMenuManager::instance = &menu;
     return menu;
   }
+
+ public:
   int coins() { return engine.store().getInt("Coins"); }
   int cash() { return engine.store().getInt("Cash"); }
 };
@@ -907,6 +911,105 @@ TEST_F(DispatchTest, AFailingHandlerIsLoggedAndThePurposeStillResets) {
   EXPECT_EQ(m.rewardedVideo, Rewards::none);
   EXPECT_TRUE(std::any_of(logs.begin(), logs.end(),
                           [](const std::string& l) { return l.find("Get_Reward") != std::string::npos; }));
+}
+
+// A gameplay controller registered as the current one, with what the reward
+// handlers touch, on stored level `level`.
+class LevelDispatchTest : public DispatchTest {
+ protected:
+  GameManager& makeLevel(int level) {
+    engine.store().setInt("LevelNumberCottonMode", level);
+    Object& o = engine.createObject("GameManager", nullptr, false);
+    auto& gm = o.add<GameManager>();
+    auto child = [&](const char* name, bool shown) -> Object& {
+      Object& c = engine.createObject(name, &o, false);
+      c.setActive(shown);
+      return c;
+    };
+    gm.coinsRewardForEachLevel = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    gm.loadingScreen = &child("Loading", false);
+    gm.completePanel = &child("Complete", true);
+    gm.postCompletePanel = &child("PostComplete", false);
+    gm.rewardDoubledText = &child("Doubled", false);
+    gm.doubleRewardAdButtonCompletePanel = &child("Double", true).add<Button>();
+    gm.freeGiftPanel = &child("GiftPanel", true);
+    gm.vehicleCanvas = &child("Canvas", false);
+    gm.giftAwardedTextGiftButton = &child("GiftText", false).add<Text>();
+    Object& vehicle = child("Tractor", true);
+    vehicle.add<RigidBody>();
+    gm.currentPlayerOperatedVehicle = &vehicle;
+    GameManager::instance = &gm;
+    return gm;
+  }
+
+ public:
+  int level() { return engine.store().getInt("LevelNumberCottonMode"); }
+};
+
+TEST_F(LevelDispatchTest, GameplayValuesPayOnTheGameplayController) {
+  struct Case {
+    Rewards purpose;
+    int level;
+    std::function<void(LevelDispatchTest&, GameManager&)> check;
+  };
+  const std::vector<Case> cases = {
+      {Rewards::coins1000FromMainMenu, 3,  // the HUD gift without a menu
+       [](LevelDispatchTest& t, GameManager& gm) {
+         EXPECT_EQ(t.coins(), 500);
+         EXPECT_EQ(gm.giftAwardedTextGiftButton->text, "500 Coins Rewarded");
+       }},
+      {Rewards::skipLevelOnPausePanel, 3,
+       [](LevelDispatchTest& t, GameManager& gm) {
+         EXPECT_EQ(t.level(), 4);
+         EXPECT_TRUE(gm.isInvoking("LoadGamePlay"));
+       }},
+      {Rewards::skipLevelOnFailPanel, 9,  // the last level: back to the menu, still level 9
+       [](LevelDispatchTest& t, GameManager& gm) {
+         EXPECT_EQ(t.level(), 9);
+         EXPECT_TRUE(gm.isInvoking("LoadMainMenu"));
+         EXPECT_EQ(t.coins(), 0);
+       }},
+      {Rewards::doubleRewardOnCompletePanel, 2,
+       [](LevelDispatchTest& t, GameManager& gm) {
+         EXPECT_EQ(t.coins(), 30);
+         EXPECT_FALSE(gm.doubleRewardAdButtonCompletePanel->interactable);
+       }},
+      {Rewards::doubleRewardOnPreCompletePanel, 2,
+       [](LevelDispatchTest& t, GameManager& gm) {
+         EXPECT_EQ(t.coins(), 30);
+         EXPECT_TRUE(gm.postCompletePanel->activeSelf());
+       }},
+      {Rewards::giveUserGiftOnTriggerPanel, 0,
+       [](LevelDispatchTest& t, GameManager& gm) {
+         EXPECT_EQ(t.coins(), 500);
+         EXPECT_FALSE(gm.freeGiftPanel->activeSelf());
+       }},
+      {Rewards::coins1000fromStore, 0,  // a menu value with no menu controller
+       [](LevelDispatchTest& t, GameManager&) { EXPECT_EQ(t.coins(), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(farmEnumNames(Rewards{})[static_cast<size_t>(c.purpose)]);
+    engine.store().setInt("Coins", 0);
+    logs.clear();
+    GameManager& gm = makeLevel(c.level);
+    AdsManger& m = AdsManger::Instance ? *AdsManger::Instance : makeService();
+    m.rewardedVideo = c.purpose;
+    m.Get_Reward();
+    c.check(*this, gm);
+    EXPECT_EQ(m.rewardedVideo, Rewards::none);
+    EXPECT_TRUE(logs.empty()) << logs[0];
+    engine.destroy(&gm.object());
+    engine.step(kFrame);
+  }
+}
+
+TEST_F(LevelDispatchTest, TheMenuActionWinsWhileTheMenuIsAlive) {
+  AdsManger& m = makeService();
+  makeLevel(0);
+  makeMenu();
+  m.rewardedVideo = Rewards::coins1000FromMainMenu;
+  m.Get_Reward();
+  EXPECT_EQ(coins(), 100);
 }
 
 TEST_F(DispatchTest, CheckOnPcWithNoneOnlyRestoresTheTimeScale) {
