@@ -46,6 +46,26 @@ class Presenter {
 
 using PresenterFactory = std::unique_ptr<Presenter> (*)();
 
+// What --autoplay gets from the runner: the running game, frames and the
+// scenario language. The game's content fills in the driver that plays the
+// levels through the menu with their solution scenarios.
+class AutoplayHost {
+ public:
+  virtual ~AutoplayHost() = default;
+  virtual Engine& engine() = 0;
+  virtual const RunOptions& options() const = 0;
+  // Steps one frame (and presents it when windowed); false when the run must stop.
+  virtual bool stepFrame() = 0;
+  // Plays a scenario file on the running game from its current frame; its
+  // expects count towards the run's "N passed, M failed". Returns 0 when it
+  // ran through, 1 when a check failed, 2 for a bad file, 3 for a content error.
+  virtual int runScenario(const std::string& file) = 0;
+};
+// Plays every level and prints one line per level; returns the exit code.
+using AutoplayDriver = int (*)(AutoplayHost& host);
+// Installs the driver (nullptr: none; --autoplay then exits 2).
+void setAutoplayDriver(AutoplayDriver driver);
+
 // The whole program; `windowed` makes the frontend's presenter (may be null
 // in builds without a window).
 int runMain(int argc, char** argv, PresenterFactory windowed);

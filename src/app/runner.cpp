@@ -1,5 +1,376 @@
+// The farm executable: the command line of AUTOMATION.md, start-up (types,
+// store, content, first scene), and the headless and windowed loops.
+//
+// Sections: command line | start-up | loops | autoplay | runMain
 #include "app/runner.h"
 
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "app/scenario.h"
+#include "app/scenario_runner.h"
+#include "app/trace_log.h"
+#include "game/register.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/analytics_sdk/analytics_service.h"
+#include "platform/core/engine.h"
+#include "platform/device/device.h"
+#include "platform/scene_io/loader.h"
+#include "platform/store/store.h"
+
+namespace fs = std::filesystem;
+
 namespace farm {
-int runMain(int, char**, PresenterFactory) { return 0; }
+
+namespace {
+
+AutoplayDriver gAutoplay = nullptr;
+
+// Exit codes of AUTOMATION.md.
+constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitContent = 3;
+
+// ---------------------------------------------------------------- command line
+
+// Parses argv into `o`; returns an exit code when the run ends here (help,
+// bad command line), else -1.
+int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
+  CLI::App app{"farm: the farming game. Without options it opens a window; with --headless, --scenario or "
+               "--autoplay it runs on a simulated clock as fast as the machine can.",
+               "farm"};
+  app.add_flag("--headless", o.headless, "No window, audio or GPU; the simulated clock runs flat out");
+  app.add_option("--scenario", o.scenario, "Run the commands of FILE from the first frame, then exit")
+      ->type_name("FILE");
+  app.add_option("--trace", o.trace, "Write the trace as JSON lines to FILE, or '-' for standard output")
+      ->type_name("FILE|-");
+  app.add_option("--data-dir", o.dataDir, "Where the store database and the analytics log live")
+      ->type_name("DIR");
+  app.add_option("--content", o.contentDir, "Where scenes, prefabs and solutions are read")->type_name("DIR");
+  auto* seed = app.add_option("--seed", o.seed, "Seed of the device's random generator (default 1 headless)")
+                   ->type_name("N");
+  app.add_option("--fps", o.fps, "Simulated frames per second (default 60)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000));
+  app.add_flag("--autoplay", o.autoplay, "Play every level in order through the menu with its solution");
+  auto* until = app.add_option("--until", o.until, "Headless without a scenario: run that many simulated seconds")
+                    ->type_name("SECONDS")
+                    ->check(CLI::NonNegativeNumber);
+  app.add_flag("--no-ads", o.noAds, "The test ad network answers every load with no fill");
+  app.add_flag("--window", o.window, "With --scenario or --autoplay: run in a real window");
+  auto* frames = app.add_option("--frames", o.frames, "Exit after N frames")
+                     ->type_name("N")
+                     ->check(CLI::NonNegativeNumber);
+  app.add_option("--screenshot", o.screenshot, "Windowed: write the last presented frame to FILE as PNG at exit")
+      ->type_name("FILE");
+  app.add_option("--record", o.record, "Windowed: record the run to FILE")->type_name("FILE");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    std::cerr << "farm: " << e.what() << "\n(see farm --help)\n";
+    return kExitUsage;
+  }
+  seedGiven = seed->count() > 0;
+  (void)until;
+  (void)frames;
+  auto usage = [](const std::string& m) {
+    std::cerr << "farm: " << m << "\n(see farm --help)\n";
+    return kExitUsage;
+  };
+  if (o.headless && o.window) return usage("--headless and --window exclude each other");
+  if (!o.scenario.empty() && o.autoplay) return usage("--scenario and --autoplay exclude each other");
+  if (o.until >= 0 && (!o.scenario.empty() || o.autoplay))
+    return usage("--until runs the game without a scenario; a scenario says itself how long it waits");
+  // A scenario, autoplay or a time limit means a headless run unless a window is asked for.
+  if (!o.window && (!o.scenario.empty() || o.autoplay || o.until >= 0)) o.headless = true;
+  if (o.headless && !o.screenshot.empty())
+    return usage("--screenshot needs a window (a headless run presents no frame)");
+  if (o.headless && !o.record.empty()) return usage("--record needs a window");
+  return -1;
+}
+
+// ---------------------------------------------------------------- start-up
+
+std::string defaultDataDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "farm").string();
+  if (const char* h = std::getenv("HOME"); h && *h) return (fs::path(h) / ".local/share/farm").string();
+  return "farm-data";
+}
+
+// The project's content: beside the executable's directory (build/../content),
+// else where the build was configured.
+std::string defaultContentDir(const char* argv0) {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec && argv0) exe = fs::absolute(argv0, ec);
+  if (!exe.empty()) {
+    fs::path c = exe.parent_path().parent_path() / "content";
+    if (fs::exists(c / "scenes" / "scenes.json", ec)) return c.string();
+  }
+#ifdef FARM_CONTENT_DIR
+  return FARM_CONTENT_DIR;
+#else
+  return "content";
+#endif
+}
+
+void printSummary(int passed, int failed) {
+  std::fflush(stdout);
+  std::printf("%d passed, %d failed\n", passed, failed);
+  std::fflush(stdout);
+}
+
+void printError(const std::string& m) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", m.c_str());
+  std::fflush(stderr);
+}
+
+// ---------------------------------------------------------------- loops
+
+// One run: the engine, its trace, and how frames are stepped.
+class Run : public AutoplayHost {
+ public:
+  explicit Run(const RunOptions& o) : o_(o), trace_(engine_) { dt_ = 1.0 / o.fps; }
+  void setPresenter(Presenter* p) { presenter_ = p; }
+
+  Engine& engine() override { return engine_; }
+  const RunOptions& options() const override { return o_; }
+  TraceLog& trace() { return trace_; }
+  int passed() const { return passed_; }
+  int failed() const { return failed_; }
+  bool frameLimitHit() const { return frameLimitHit_; }
+
+  // One fixed frame; windowed, paced against the presenter's clock and shown.
+  bool stepFrame() override {
+    if (o_.frames >= 0 && static_cast<long long>(engine_.frameCount()) >= o_.frames) {
+      frameLimitHit_ = true;
+      return false;
+    }
+    if (presenter_) {
+      double due = static_cast<double>(engine_.frameCount()) * dt_;
+      double now = presenter_->clock() - clockStart_;
+      if (due > now) std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
+    }
+    engine_.step(dt_);
+    if (presenter_) {
+      presented_ = presenter_->present(engine_);
+      return presented_;
+    }
+    return true;
+  }
+
+  int runScenario(const std::string& file) override {
+    Scenario s;
+    try {
+      s = loadScenario(file);
+      checkScenarioNames(s);
+    } catch (const ScenarioError& e) {
+      printError(e.what());
+      return kExitUsage;
+    }
+    return play(s);
+  }
+
+  // Plays a checked scenario. Started before the first frame, its set-up
+  // commands run while the first scene's objects exist and none has started.
+  int play(const Scenario& s) {
+    ScenarioHost host;
+    host.frameSeconds = dt_;
+    host.step = [this] { return stepFrame(); };
+    if (presenter_)
+      host.screenshot = [this](const std::string& file, std::string& error) {
+        if (!presented_) presented_ = presenter_->present(engine_);
+        if (presenter_->screenshot(file)) return true;
+        error = "cannot write the screenshot " + file;
+        return false;
+      };
+    ScenarioRunner runner(engine_, trace_, s, host);
+    ScenarioRunner::Outcome out = runner.runSetup();
+    if (out == ScenarioRunner::Outcome::Done) out = runner.runRest();
+    passed_ += runner.passed();
+    failed_ += runner.failed();
+    switch (out) {
+      case ScenarioRunner::Outcome::Done: return kExitDone;
+      case ScenarioRunner::Outcome::Failed: printError(runner.message()); return kExitFailed;
+      case ScenarioRunner::Outcome::ContentError: printError(runner.message()); return kExitContent;
+      case ScenarioRunner::Outcome::Stopped:
+        if (frameLimitHit_) {
+          printError(s.file + ": stopped after " + std::to_string(o_.frames) + " frames (--frames)");
+          return kExitDone;
+        }
+        printError(s.file + ": stopped: " + runner.message());
+        return kExitFailed;
+    }
+    return kExitDone;
+  }
+
+  // Headless without a scenario: --until, --frames, or until the game quits.
+  int runHeadless() {
+    const long long untilFrames = o_.until >= 0 ? std::llround(o_.until * o_.fps) : -1;
+    while (!engine_.quitRequested()) {
+      if (untilFrames >= 0 && static_cast<long long>(engine_.frameCount()) >= untilFrames) break;
+      if (!stepFrame()) break;
+      if (!engine_.contentError().empty()) {
+        printError(engine_.contentError());
+        return kExitContent;
+      }
+    }
+    return kExitDone;
+  }
+
+  // Windowed play: fixed steps with an accumulator against the presenter's clock.
+  int runWindowed() {
+    const long long untilFrames = o_.until >= 0 ? std::llround(o_.until * o_.fps) : -1;
+    double last = presenter_->clock(), acc = dt_;  // the first frame steps at once
+    for (;;) {
+      double now = presenter_->clock();
+      acc += now - last;
+      last = now;
+      if (acc > 0.25) acc = 0.25;  // after a stall, catch up a little rather than race
+      bool limit = false;
+      while (acc >= dt_ && !limit) {
+        engine_.step(dt_);
+        acc -= dt_;
+        if (!engine_.contentError().empty()) {
+          printError(engine_.contentError());
+          return kExitContent;
+        }
+        long long n = static_cast<long long>(engine_.frameCount());
+        limit = (o_.frames >= 0 && n >= o_.frames) || (untilFrames >= 0 && n >= untilFrames);
+      }
+      presented_ = presenter_->present(engine_);
+      if (!presented_ || limit || engine_.quitRequested()) break;
+      if (acc < dt_) std::this_thread::sleep_for(std::chrono::duration<double>(dt_ - acc));
+    }
+    return kExitDone;
+  }
+
+  void startClock() { clockStart_ = presenter_ ? presenter_->clock() : 0; }
+
+ private:
+  const RunOptions& o_;
+  Presenter* presenter_ = nullptr;
+  Engine engine_;
+  TraceLog trace_;  // after the engine: it stops listening before the engine goes
+  double dt_ = 1.0 / 60;
+  double clockStart_ = 0;
+  int passed_ = 0, failed_ = 0;
+  bool presented_ = false, frameLimitHit_ = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- autoplay
+
+void setAutoplayDriver(AutoplayDriver driver) { gAutoplay = driver; }
+
+// ---------------------------------------------------------------- runMain
+
+int runMain(int argc, char** argv, PresenterFactory windowed) {
+  RunOptions o;
+  bool seedGiven = false;
+  if (int code = parseCommandLine(argc, argv, o, seedGiven); code >= 0) return code;
+  if (o.autoplay && !gAutoplay) {
+    printError("autoplay: no levels to play");
+    return kExitUsage;
+  }
+
+  registerPlatformTypes();
+  registerGameTypes();
+
+  // A bad scenario stops the run before anything is loaded.
+  Scenario scenario;
+  if (!o.scenario.empty()) {
+    try {
+      scenario = loadScenario(o.scenario);
+      checkScenarioNames(scenario);
+    } catch (const ScenarioError& e) {
+      printError(e.what());
+      return kExitUsage;
+    }
+  }
+
+  Run run(o);
+  Engine& engine = run.engine();
+  // Made after the run so that it closes before the engine goes.
+  std::unique_ptr<Presenter> presenter;
+  if (!o.headless) {
+    presenter = windowed ? windowed() : nullptr;
+    if (!presenter) {
+      printError("farm: this build has no window; run with --headless");
+      return kExitUsage;
+    }
+    run.setPresenter(presenter.get());
+  }
+
+  std::string error;
+  if (!run.trace().open(o.trace, error)) {
+    printError("farm: " + error);
+    return kExitUsage;
+  }
+  // Log lines reach the console too, unless the trace already prints them.
+  const bool echo = !run.trace().toStdout();
+  run.trace().attach([echo](LogLevel level, const std::string& text) {
+    if (echo) std::fprintf(stderr, "%s%s\n", level == LogLevel::Error ? "error: " : "", text.c_str());
+  });
+
+  std::string dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);  // on failure the store says so and keeps progress in memory
+  engine.setStore(openDataDirStore(dataDir, engine.log()));
+  uint32_t seed = o.seed;
+  if (!seedGiven && !o.headless) seed = std::random_device{}();
+  engine.device().seed(seed);
+
+  const std::string content = o.contentDir.empty() ? defaultContentDir(argc > 0 ? argv[0] : nullptr) : o.contentDir;
+  AdNetwork& ads = installTestAdNetwork(engine);
+  ads.setContentDir(content);
+  ads.setNoFill(o.noAds);
+  installAnalytics(engine, dataDir);
+
+  if (presenter) {
+    if (!presenter->open(engine, o, error)) {
+      printError("farm: cannot open a window: " + error);
+      return kExitUsage;
+    }
+    run.startClock();
+  }
+
+  try {
+    SceneLoader::install(engine, content);
+    engine.loadSceneNow(0);
+  } catch (const ContentError& e) {
+    printError(e.what());
+    run.trace().flush();
+    return kExitContent;
+  }
+
+  int code = kExitDone;
+  if (!o.scenario.empty()) {
+    code = run.play(scenario);
+  } else if (o.autoplay) {
+    code = gAutoplay(run);
+  } else if (o.headless) {
+    code = run.runHeadless();
+  } else {
+    code = run.runWindowed();
+  }
+
+  if (presenter && !o.screenshot.empty() && code != kExitContent && !presenter->screenshot(o.screenshot)) {
+    printError("farm: cannot write the screenshot " + o.screenshot);
+    if (code == kExitDone) code = kExitUsage;
+  }
+  run.trace().flush();
+  if (o.headless || !o.scenario.empty() || o.autoplay) printSummary(run.passed(), run.failed());
+  else if (presenter) std::printf("median frame time: %.2f ms\n", presenter->medianFrameMs());
+  return code;
+}
+
 }  // namespace farm

@@ -116,6 +116,15 @@ std::string joinWords(const std::vector<std::string>& w, size_t from, size_t to)
   return s;
 }
 
+std::string quoteAlways(const std::string& w) {
+  std::string s = "\"";
+  for (char c : w) {
+    if (c == '"' || c == '\\') s += '\\';
+    s += c;
+  }
+  return s + "\"";
+}
+
 using Cond = ScenarioCondition;
 
 struct CondSpec {
@@ -159,6 +168,9 @@ size_t parseCondition(const Line& line, size_t at, size_t extra, Cond& c) {
     line.fail("unexpected word " + quoted(w[at + 1 + take + extra]) + ": expected " + spec->usage);
   c.kind = spec->kind;
   c.text = joinWords(w, at, at + 1 + take);
+  // A STRING stays quoted in messages, so "expected" and "found" read alike.
+  if (spec->kind == Cond::Kind::Text || spec->kind == Cond::Kind::Traced || spec->kind == Cond::Kind::NotTraced)
+    c.text = joinWords(w, at, at + 2) + " " + quoteAlways(w[at + 2]);
   size_t a = at + 1;
   switch (spec->kind) {
     case Cond::Kind::Shown:

@@ -1,0 +1,849 @@
+// Plays scenario commands against the engine. A reference is resolved each
+// time it is used, so a command sees the scene as it is at that frame.
+//
+// Sections: helpers | checks before the run | references | conditions |
+// commands | vehicle | run loop
+#include "app/scenario_runner.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "app/trace_log.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/analytics_sdk/analytics_service.h"
+#include "platform/core/engine.h"
+#include "platform/device/device.h"
+#include "platform/physics/physics.h"
+#include "platform/store/store.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+
+namespace farm {
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+
+using Cmd = ScenarioCommand;
+using Cond = ScenarioCondition;
+using Form = ScenarioRef::Form;
+
+// The gameplay controller and its field holding the player's vehicle ($vehicle).
+const char* const kVehicleOwner = "GameManager";
+const char* const kVehicleField = "currentPlayerOperatedVehicle";
+
+constexpr double kFieldTolerance = 0.0001;
+
+std::string q(const std::string& s) { return "'" + s + "'"; }
+
+std::string num(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+bool isScalar(FieldKind k) {
+  return k == FieldKind::Int || k == FieldKind::Float || k == FieldKind::Bool || k == FieldKind::String ||
+         k == FieldKind::Enum;
+}
+bool isReference(FieldKind k) { return k == FieldKind::ObjectRef || k == FieldKind::ComponentRef; }
+
+const char* fieldKindName(FieldKind k) {
+  switch (k) {
+    case FieldKind::Int: return "int";
+    case FieldKind::Float: return "float";
+    case FieldKind::Bool: return "bool";
+    case FieldKind::String: return "string";
+    case FieldKind::Enum: return "enum";
+    case FieldKind::Vec3: return "vector";
+    case FieldKind::ObjectRef: return "object reference";
+    case FieldKind::ComponentRef: return "component reference";
+  }
+  return "?";
+}
+
+// Whether `text` is a value of the field's kind; for enums, a name.
+bool fitsField(const FieldInfo& f, const std::string& text) {
+  Value v(text);
+  switch (f.kind) {
+    case FieldKind::Int: { int x; return detail::valueToInt(v, x); }
+    case FieldKind::Float: { float x; return detail::valueToFloat(v, x); }
+    case FieldKind::Bool: { bool x; return detail::valueToBool(v, x); }
+    case FieldKind::String: return true;
+    case FieldKind::Enum:
+      for (const auto& n : f.enumNames)
+        if (n == text) return true;
+      return false;
+    default: return false;
+  }
+}
+
+std::string enumList(const FieldInfo& f) {
+  std::string s;
+  for (size_t i = 0; i < f.enumNames.size(); ++i) s += (i ? ", " : "") + f.enumNames[i];
+  return s;
+}
+
+// The argument of an operation from its scenario word; false when it does not fit.
+bool convertArg(ValueKind kind, const std::string& text, Value& out) {
+  Value v(text);
+  switch (kind) {
+    case ValueKind::None: out = Value{}; return true;
+    case ValueKind::Int: { int x; if (!detail::valueToInt(v, x)) return false; out = x; return true; }
+    case ValueKind::Float: { float x; if (!detail::valueToFloat(v, x)) return false; out = x; return true; }
+    case ValueKind::Bool: { bool x; if (!detail::valueToBool(v, x)) return false; out = x; return true; }
+    case ValueKind::String: out = text; return true;
+    case ValueKind::Object: return false;  // resolved as a reference by the caller
+  }
+  return false;
+}
+
+template <class T>
+T* findInSubtree(Object& o) {
+  if (T* t = o.get<T>()) return t;
+  for (Object* c : o.children())
+    if (!c->isDestroying())
+      if (T* t = findInSubtree<T>(*c)) return t;
+  return nullptr;
+}
+
+void collidersOf(Object& o, std::vector<Collider*>& out) {
+  for (Collider* c : o.getAll<Collider>())
+    if (c->isActiveAndEnabled()) out.push_back(c);
+  for (Object* ch : o.children())
+    if (!ch->isDestroying() && ch->activeSelf()) collidersOf(*ch, out);
+}
+
+// The vehicle is at the goal: within reach on the ground plane, or touching it.
+bool reached(Object& vehicle, Object& goal, float reach) {
+  Vec3 d = goal.position() - vehicle.position();
+  if (d.x * d.x + d.z * d.z <= reach * reach) return true;
+  std::vector<Collider*> mine, theirs;
+  collidersOf(vehicle, mine);
+  collidersOf(goal, theirs);
+  for (Collider* a : mine)
+    for (Collider* b : theirs)
+      if (a->worldBounds().overlaps(b->worldBounds())) return true;
+  return false;
+}
+
+float groundDistance(const Object& a, const Object& b) {
+  Vec3 d = b.position() - a.position();
+  return std::sqrt(d.x * d.x + d.z * d.z);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- checks before the run
+
+void checkScenarioNames(const Scenario& s) {
+  for (const Cmd& c : s.commands) {
+    auto fail = [&](const std::string& m) { throw ScenarioError(s.file, c.line, m); };
+    // Returns the class (null for other forms) and checks the field's use.
+    auto check = [&](const ScenarioRef& r, bool fieldRef, const std::string* value) -> const TypeInfo* {
+      if (r.form != Form::Class && r.form != Form::ClassField) return nullptr;
+      const TypeInfo* t = Registry::global().find(r.className);
+      if (!t) fail("no class named " + q(r.className) + " (in " + q(r.text) + ")");
+      if (r.form == Form::Class) return t;
+      const FieldInfo* f = t->findField(r.field);
+      if (!f) fail("class " + r.className + " has no field " + q(r.field) + " (in " + q(r.text) + ")");
+      if (f->isArray && r.index < 0)
+        fail(r.className + "." + r.field + " is an array: give an element, as in " + q(r.text + "[0]"));
+      if (!f->isArray && r.index >= 0) fail(r.className + "." + r.field + " is not an array (in " + q(r.text) + ")");
+      if (fieldRef) {
+        if (!isScalar(f->kind))
+          fail(q(r.text) + " is a " + std::string(fieldKindName(f->kind)) + " field, not an int, float, bool, "
+               "string or enum");
+        if (value && !fitsField(*f, *value))
+          fail(q(*value) + " is not a value of " + r.className + "." + r.field + " (" + fieldKindName(f->kind) +
+               (f->kind == FieldKind::Enum ? ": " + enumList(*f) : "") + ")");
+      } else if (!isReference(f->kind)) {
+        fail(q(r.text) + " is a " + std::string(fieldKindName(f->kind)) +
+             " field, not a reference to an object or component");
+      }
+      return t;
+    };
+    switch (c.kind) {
+      case Cmd::Kind::Press: case Cmd::Kind::Down: case Cmd::Kind::Up: case Cmd::Kind::Goto:
+      case Cmd::Kind::Teleport:
+        check(c.ref, false, nullptr);
+        break;
+      case Cmd::Kind::SetField:
+        check(c.ref, true, &c.value);
+        break;
+      case Cmd::Kind::Call: {
+        const TypeInfo* t = check(c.ref, false, nullptr);
+        if (!t || c.ref.form != Form::Class) break;
+        const MethodInfo* m = t->findMethod(c.key);
+        if (!m) fail("class " + t->name + " has no operation " + q(c.key) + " in its method table");
+        if (m->arg == ValueKind::None && c.hasArg)
+          fail(t->name + "." + c.key + " takes no argument, got " + q(c.value));
+        if (m->arg != ValueKind::None && !c.hasArg)
+          fail(t->name + "." + c.key + " needs " + valueKindName(m->arg) + " argument");
+        Value v;
+        if (c.hasArg && m->arg != ValueKind::Object && !convertArg(m->arg, c.value, v))
+          fail("bad argument " + q(c.value) + " for " + t->name + "." + c.key + " (" + valueKindName(m->arg) + ")");
+        if (c.hasArg && m->arg == ValueKind::Object) {
+          ScenarioRef r;
+          std::string error;
+          if (!parseScenarioRef(c.value, r, error)) fail(error);
+          check(r, false, nullptr);
+        }
+        break;
+      }
+      case Cmd::Kind::WaitFor: case Cmd::Kind::Expect: {
+        const Cond& k = c.cond;
+        if (k.kind == Cond::Kind::Field) check(k.ref, true, &k.str);
+        else if (k.kind != Cond::Kind::Store && k.kind != Cond::Kind::Scene && k.kind != Cond::Kind::TimeScale &&
+                 k.kind != Cond::Kind::Traced && k.kind != Cond::Kind::NotTraced)
+          check(k.ref, false, nullptr);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- references
+
+struct ScenarioRunner::FieldSlot {
+  Component* owner = nullptr;
+  const FieldInfo* field = nullptr;
+  size_t index = 0;
+};
+
+ScenarioRunner::ScenarioRunner(Engine& e, TraceLog& trace, const Scenario& s, ScenarioHost host)
+    : engine_(e), trace_(trace), scenario_(s), host_(std::move(host)) {
+  setupEnd_ = s.commands.size();
+  for (size_t i = 0; i < s.commands.size(); ++i)
+    if (s.commands[i].passesTime()) {
+      setupEnd_ = i;
+      break;
+    }
+}
+
+Component* ScenarioRunner::findInstance(const std::string& className, std::string& why) {
+  const TypeInfo* t = Registry::global().find(className);
+  if (!t) {
+    why = "no class named " + className;
+    return nullptr;
+  }
+  if (t->current)
+    if (Component* c = t->current(); c && !c->isDestroying()) return c;
+  const long long gen = trace_.scenesLoaded();
+  Cached* slot = nullptr;
+  for (auto& c : cache_)
+    if (c.className == className) slot = &c;
+  if (slot && slot->generation == gen)
+    if (Component* c = slot->found.get(); c && !c->isDestroying()) return c;
+  Component* found = nullptr;
+  engine_.forEachObject([&](Object& o) {
+    if (found) return;
+    for (auto& c : o.components())
+      if (c->type() == t && !c->isDestroying()) {
+        found = c.get();
+        return;
+      }
+  });
+  if (!slot) slot = &cache_.emplace_back(Cached{className, {}, -1});
+  slot->found = Ref<Component>(found);
+  slot->generation = gen;
+  if (!found) why = "no live " + className;
+  return found;
+}
+
+bool ScenarioRunner::resolveField(const ScenarioRef& r, FieldSlot& out, std::string& why) {
+  out.owner = findInstance(r.className, why);
+  if (!out.owner) return false;
+  out.field = out.owner->type() ? out.owner->type()->findField(r.field) : nullptr;
+  if (!out.field) {
+    why = r.className + " has no field " + r.field;
+    return false;
+  }
+  out.index = r.index < 0 ? 0 : static_cast<size_t>(r.index);
+  if (out.field->isArray && r.index < 0) {
+    why = r.text + " is an array: give an element";
+    return false;
+  }
+  if (out.field->isArray) {
+    size_t n = out.field->size(*out.owner);
+    if (out.index >= n) {
+      why = r.text + ": index " + std::to_string(out.index) + " is outside " + r.field + " (" + std::to_string(n) +
+            " elements)";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ScenarioRunner::vehicleSupported() const {
+  const TypeInfo* t = Registry::global().find(kVehicleOwner);
+  const FieldInfo* f = t ? t->findField(kVehicleField) : nullptr;
+  return f && isReference(f->kind) && !f->isArray;
+}
+
+Object* ScenarioRunner::vehicle(std::string& why) {
+  if (!vehicleSupported()) {
+    why = "$vehicle: this build has no gameplay controller with a player vehicle";
+    return nullptr;
+  }
+  Component* gm = findInstance(kVehicleOwner, why);
+  if (!gm) {
+    why = "$vehicle: " + why;
+    return nullptr;
+  }
+  const FieldInfo* f = gm->type()->findField(kVehicleField);
+  Object* v = f->refObject ? f->refObject(*gm, 0) : nullptr;
+  if (!v || v->isDestroying()) {
+    why = std::string("$vehicle: ") + kVehicleOwner + "." + kVehicleField + " is empty";
+    return nullptr;
+  }
+  return v;
+}
+
+bool ScenarioRunner::resolve(const ScenarioRef& r, Target& out, std::string& why) {
+  out = Target{};
+  switch (r.form) {
+    case Form::None:
+      why = "no reference";
+      return false;
+    case Form::Class:
+      out.component = findInstance(r.className, why);
+      if (!out.component) return false;
+      out.object = &out.component->object();
+      return true;
+    case Form::ClassField: {
+      FieldSlot s;
+      if (!resolveField(r, s, why)) return false;
+      if (s.field->kind == FieldKind::ComponentRef && s.field->refComponent) {
+        out.component = s.field->refComponent(*s.owner, s.index);
+        if (out.component && !out.component->isDestroying()) out.object = &out.component->object();
+        else out.component = nullptr;
+      } else if (s.field->kind == FieldKind::ObjectRef && s.field->refObject) {
+        out.object = s.field->refObject(*s.owner, s.index);
+      } else {
+        why = r.text + " is a " + fieldKindName(s.field->kind) + " field, not a reference";
+        return false;
+      }
+      if (!out.object || out.object->isDestroying()) {
+        out.object = nullptr;
+        why = r.text + " is empty";
+        return false;
+      }
+      return true;
+    }
+    case Form::Vehicle:
+      out.object = vehicle(why);
+      return out.object != nullptr;
+    case Form::Tag: {
+      std::vector<Object*> all = engine_.findAllWithTag(r.value, true);
+      if (all.empty()) {
+        why = "no shown object tagged " + q(r.value);
+        return false;
+      }
+      out.object = all.front();
+      std::string ignored;
+      if (Object* v = vehicle(ignored)) {
+        float best = distance(v->position(), all.front()->position());
+        for (Object* o : all)
+          if (float d = distance(v->position(), o->position()); d < best) {
+            best = d;
+            out.object = o;
+          }
+      }
+      return true;
+    }
+    case Form::Name:
+      out.object = engine_.findByName(r.value);
+      if (!out.object) why = "no object named " + q(r.value);
+      return out.object != nullptr;
+    case Form::Path:
+      out.object = engine_.findByPath(r.value);
+      if (!out.object) why = "no object at path " + q(r.value);
+      return out.object != nullptr;
+  }
+  return false;
+}
+
+// The component of type T that a target stands for: the one its field held,
+// else the first on its object.
+template <class T>
+static T* componentOf(const ScenarioRunner::Target& t) {
+  if (t.component)
+    if (T* c = dynamic_cast<T*>(t.component)) return c;
+  return t.object ? t.object->get<T>() : nullptr;
+}
+
+// ---------------------------------------------------------------- conditions
+
+ScenarioRunner::Check ScenarioRunner::evaluate(const Cond& c, std::string& found) {
+  Target t;
+  std::string why;
+  auto need = [&]() {
+    if (resolve(c.ref, t, why)) return true;
+    found = why;
+    return false;
+  };
+  auto holds = [&](bool ok) { return ok ? Check::Holds : Check::NotYet; };
+  switch (c.kind) {
+    case Cond::Kind::Shown:
+    case Cond::Kind::Hidden: {
+      bool shown = resolve(c.ref, t, why) && t.object->activeInHierarchy();
+      found = shown ? "found shown" : (t.object ? "found hidden" : why);
+      return holds(shown == (c.kind == Cond::Kind::Shown));
+    }
+    case Cond::Kind::Text: {
+      if (!need()) return Check::NotYet;
+      Text* text = componentOf<Text>(t);
+      if (!text) {
+        found = "no text label on " + t.object->path();
+        return Check::NotYet;
+      }
+      found = "found \"" + text->text + "\"";
+      return holds(text->text == c.str);
+    }
+    case Cond::Kind::Store: {
+      int v = engine_.store().getInt(c.str);
+      found = "found " + c.str + "=" + std::to_string(v);
+      return holds(v == c.intValue);
+    }
+    case Cond::Kind::Scene:
+      found = "found scene " + std::to_string(engine_.sceneIndex()) + " " + engine_.sceneName();
+      return holds(c.byIndex ? engine_.sceneIndex() == c.intValue : engine_.sceneName() == c.str);
+    case Cond::Kind::Interactable:
+    case Cond::Kind::NotInteractable: {
+      if (!need()) return Check::NotYet;
+      Button* b = componentOf<Button>(t);
+      if (!b) {
+        found = "no button on " + t.object->path();
+        return Check::NotYet;
+      }
+      found = b->interactable ? "found interactable" : "found not interactable";
+      return holds(b->interactable == (c.kind == Cond::Kind::Interactable));
+    }
+    case Cond::Kind::Fill: {
+      if (!need()) return Check::NotYet;
+      Image* img = componentOf<Image>(t);
+      if (!img) {
+        found = "no image on " + t.object->path();
+        return Check::NotYet;
+      }
+      found = "found fill " + num(img->fillAmount());
+      return holds(std::fabs(img->fillAmount() - c.num) <= kFieldTolerance);
+    }
+    case Cond::Kind::Field: {
+      FieldSlot s;
+      if (!resolveField(c.ref, s, why)) {
+        found = why;
+        return Check::NotYet;
+      }
+      const FieldInfo& f = *s.field;
+      Value v = f.get ? f.get(*s.owner, s.index) : Value{};
+      Value want(c.str);
+      bool ok = false;
+      switch (f.kind) {
+        case FieldKind::Int: {
+          int a = 0, b = 0;
+          ok = detail::valueToInt(v, a) && detail::valueToInt(want, b) && a == b;
+          found = valueToString(v);
+          break;
+        }
+        case FieldKind::Float: {
+          float a = 0, b = 0;
+          ok = detail::valueToFloat(v, a) && detail::valueToFloat(want, b) && std::fabs(a - b) <= kFieldTolerance;
+          found = valueToString(v);
+          break;
+        }
+        case FieldKind::Bool: {
+          bool a = false, b = false;
+          ok = detail::valueToBool(v, a) && detail::valueToBool(want, b) && a == b;
+          found = valueToString(v);
+          break;
+        }
+        case FieldKind::String:
+          found = "\"" + valueToString(v) + "\"";
+          ok = std::holds_alternative<std::string>(v) && std::get<std::string>(v) == c.str;
+          break;
+        case FieldKind::Enum: {
+          int a = -1;
+          detail::valueToInt(v, a);
+          found = a >= 0 && static_cast<size_t>(a) < f.enumNames.size() ? f.enumNames[a] : valueToString(v);
+          ok = found == c.str;
+          break;
+        }
+        default:
+          found = c.ref.text + " is a " + fieldKindName(f.kind) + " field, not a scalar";
+          return Check::Error;
+      }
+      found = "found " + found;
+      return holds(ok);
+    }
+    case Cond::Kind::TimeScale:
+      found = "found timescale " + num(engine_.timeScale());
+      return holds(std::fabs(engine_.timeScale() - c.num) <= kFieldTolerance);
+    case Cond::Kind::Traced:
+    case Cond::Kind::NotTraced: {
+      bool seen = trace_.tracedSinceMark(c.str, c.str2);
+      if (seen) {
+        found = "found a " + c.str + " record containing \"" + c.str2 + "\"";
+      } else {
+        auto texts = trace_.textsSinceMark(c.str);
+        found = "found no " + c.str + " record containing \"" + c.str2 + "\" since the last mark";
+        if (!texts.empty()) found += "; last: \"" + texts.back() + "\"";
+      }
+      return holds(seen == (c.kind == Cond::Kind::Traced));
+    }
+    case Cond::Kind::Near: {
+      if (!need()) return Check::NotYet;
+      Vec3 p = t.object->position();
+      double dx = p.x - c.x, dy = p.y - c.y, dz = p.z - c.z;
+      double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+      found = "found it at " + num(p.x) + " " + num(p.y) + " " + num(p.z) + " (" + num(d) + " away)";
+      return holds(d <= c.tol);
+    }
+  }
+  return Check::Error;
+}
+
+// ---------------------------------------------------------------- commands
+
+ScenarioRunner::Outcome ScenarioRunner::fail(const Cmd& c, const std::string& why) {
+  ++failed_;
+  message_ = "command failed: " + std::to_string(c.line) + ": " + c.text + ": " + why;
+  trace_.write({"failed", c.text + ": " + why, {{"line", static_cast<long long>(c.line)}}});
+  return Outcome::Failed;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::expectResult(const Cmd& c, bool ok, const std::string& found) {
+  std::string text = c.cond.text;
+  if (!ok) text += ": " + found;
+  trace_.write({"expect", text, {{"line", static_cast<long long>(c.line)}, {"ok", ok}}});
+  if (ok) {
+    ++passed_;
+    return Outcome::Done;
+  }
+  ++failed_;
+  message_ = "expect failed: " + std::to_string(c.line) + ": " + text;
+  return Outcome::Failed;
+}
+
+void ScenarioRunner::unsupported(const Cmd& c, const std::string& why) {
+  trace_.write({"unsupported", c.text + ": " + why, {{"line", static_cast<long long>(c.line)}}});
+}
+
+void ScenarioRunner::tracePress(const Cmd& c, const char* what, bool clicked, const std::string& reason) {
+  std::string result = clicked ? "clicked" : "ignored";
+  std::string text = c.ref.text + " " + (std::string(what) == "press" ? "" : std::string(what) + " ") + result;
+  if (!reason.empty()) text += " (" + reason + ")";
+  std::vector<TraceField> fields{{"ref", c.ref.text}, {"result", result}};
+  if (std::string(what) != "press") fields.push_back({"what", std::string(what)});
+  trace_.write({"press", text, fields});
+}
+
+// Why a player's tap on this control would not reach it, or "".
+static std::string tapBlocked(Engine& e, const Component& control, bool interactable) {
+  if (e.ads && e.ads->fullScreenShowing()) return "a full-screen ad is showing";
+  if (!control.object().activeInHierarchy()) return "hidden";
+  if (!control.enabled()) return "disabled";
+  if (!interactable) return "not interactable";
+  return "";
+}
+
+ScenarioRunner::Outcome ScenarioRunner::press(const Cmd& c) {
+  Target t;
+  std::string why;
+  if (!resolve(c.ref, t, why)) return fail(c, why);
+  Button* b = componentOf<Button>(t);
+  if (!b) return fail(c, "no button on " + t.object->path());
+  std::string blocked = tapBlocked(engine_, *b, b->interactable);
+  tracePress(c, "press", blocked.empty(), blocked);
+  if (blocked.empty()) b->click();
+  return Outcome::Done;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::pressArea(const Cmd& c, bool begin) {
+  Target t;
+  std::string why;
+  if (!resolve(c.ref, t, why)) return fail(c, why);
+  PressArea* p = componentOf<PressArea>(t);
+  if (!p) return fail(c, "no press area on " + t.object->path());
+  std::string blocked = tapBlocked(engine_, *p, p->interactable);
+  // A release always reaches a control that is held, as a lifted finger would.
+  if (!begin && p->pressed() && blocked != "a full-screen ad is showing") blocked.clear();
+  tracePress(c, begin ? "down" : "up", blocked.empty(), blocked);
+  if (blocked.empty()) {
+    if (begin) p->pressBegin();
+    else p->pressEnd();
+  }
+  return Outcome::Done;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::call(const Cmd& c) {
+  Target t;
+  std::string why;
+  if (!resolve(c.ref, t, why)) return fail(c, why);
+  Component* comp = nullptr;
+  const MethodInfo* m = nullptr;
+  auto has = [&](Component* x) {
+    if (!x || x->isDestroying() || !x->type()) return false;
+    m = x->type()->findMethod(c.key);
+    return m != nullptr;
+  };
+  if (has(t.component)) {
+    comp = t.component;
+  } else {
+    for (auto& x : t.object->components())
+      if (has(x.get())) {
+        comp = x.get();
+        break;
+      }
+  }
+  if (!comp) return fail(c, "no component of " + t.object->path() + " has an operation named " + q(c.key));
+  Value arg;
+  if (m->arg == ValueKind::None) {
+    if (c.hasArg) return fail(c, comp->typeName() + "." + c.key + " takes no argument");
+  } else if (!c.hasArg) {
+    return fail(c, comp->typeName() + "." + c.key + " needs " + valueKindName(m->arg) + " argument");
+  } else if (m->arg == ValueKind::Object) {
+    ScenarioRef r;
+    Target a;
+    if (!parseScenarioRef(c.value, r, why) || !resolve(r, a, why)) return fail(c, why);
+    arg = a.object;
+  } else if (!convertArg(m->arg, c.value, arg)) {
+    return fail(c, "bad argument " + q(c.value) + " for " + comp->typeName() + "." + c.key + " (" +
+                       valueKindName(m->arg) + ")");
+  }
+  engine_.guard(comp->typeName(), c.key.c_str(), [&] { m->call(*comp, arg); });
+  return Outcome::Done;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::setField(const Cmd& c) {
+  FieldSlot s;
+  std::string why;
+  if (!resolveField(c.ref, s, why)) return fail(c, why);
+  if (!isScalar(s.field->kind) || !s.field->set)
+    return fail(c, c.ref.text + " is a " + fieldKindName(s.field->kind) + " field, not a scalar");
+  if (!s.field->set(*s.owner, s.index, Value(c.value)))
+    return fail(c, q(c.value) + " is not a value of " + c.ref.text + " (" + fieldKindName(s.field->kind) + ")");
+  return Outcome::Done;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::ads(const Cmd& c) {
+  AdNetwork* net = engine_.ads;
+  if (!net) {
+    unsupported(c, "this build has no test ad network");
+    return Outcome::Done;
+  }
+  auto mode = [](const std::string& m) {
+    return m == "fill" ? AdFillMode::Fill : m == "nofill" ? AdFillMode::NoFill : AdFillMode::Error;
+  };
+  switch (c.kind) {
+    case Cmd::Kind::AdsPlacement:
+      if (!net->setPlacementMode(c.key, mode(c.value))) return fail(c, "the ad network has no placement " + q(c.key));
+      break;
+    case Cmd::Kind::AdsUnit: net->setUnitMode(c.key, mode(c.value)); break;
+    case Cmd::Kind::AdsLatency: net->setLatency(c.seconds); break;
+    case Cmd::Kind::AdsShow: net->setShowSeconds(c.seconds); break;
+    case Cmd::Kind::AdsViewer: net->setViewerEarns(c.flag); break;
+    default: break;
+  }
+  return Outcome::Done;
+}
+
+// ---------------------------------------------------------------- vehicle
+
+void ScenarioRunner::holdDriving(bool hold) {
+  // The on-screen driving UI would overwrite the inputs every frame.
+  engine_.forEachObject([&](Object& o) {
+    for (DrivingUI* ui : o.getAll<DrivingUI>()) ui->scenarioDriving = hold;
+  });
+  drivingUiGeneration_ = trace_.scenesLoaded();
+}
+
+void ScenarioRunner::applyDriving() {
+  if (!driving_) return;
+  if (drivingUiGeneration_ != trace_.scenesLoaded()) holdDriving(true);
+  std::string why;
+  Object* v = vehicle(why);
+  CarController* car = v ? findInSubtree<CarController>(*v) : nullptr;
+  if (!car) return;
+  car->input.throttle = throttle_;
+  car->input.steer = steer_;
+  car->input.brake = 0;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::drive(const Cmd& c) {
+  if (!vehicleSupported()) {
+    unsupported(c, "this build has no gameplay controller with a player vehicle");
+    return Outcome::Done;
+  }
+  std::string why;
+  Object* v = vehicle(why);
+  if (!v) return fail(c, why);
+  if (!findInSubtree<CarController>(*v)) {
+    unsupported(c, "the vehicle " + v->path() + " has no car controller (button-driven vehicles are not driven yet)");
+    return Outcome::Done;
+  }
+  throttle_ = static_cast<float>(c.throttle);
+  steer_ = static_cast<float>(c.steer);
+  driving_ = true;
+  holdDriving(true);
+  applyDriving();
+  return Outcome::Done;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::goTo(const Cmd& c) {
+  if (!vehicleSupported()) {
+    unsupported(c, "this build has no gameplay controller with a player vehicle");
+    return Outcome::Done;
+  }
+  std::string why;
+  Object* v = vehicle(why);
+  if (!v) return fail(c, why);
+  CarController* car0 = findInSubtree<CarController>(*v);
+  if (!car0) {
+    unsupported(c, "the vehicle " + v->path() + " has no car controller (button-driven vehicles are not steered yet)");
+    return Outcome::Done;
+  }
+  Target t;
+  if (!resolve(c.ref, t, why)) return fail(c, why);
+  Ref<Object> goal(t.object), veh(v);
+  Ref<CarController> car(car0);
+  driving_ = false;
+  holdDriving(true);
+  Autopilot pilot;
+  const long long limit = std::llround(c.seconds / host_.frameSeconds);
+  for (long long n = 0;; ++n) {
+    Object* g = goal.get();
+    CarController* cc = car.get();
+    if (!cc || !veh.get()) return fail(c, "the vehicle was destroyed on the way");
+    // A goal that disappears was reached: sacks, bags and checkpoints hide
+    // themselves when the vehicle touches them.
+    bool arrived = !g || g->isDestroying() || !g->activeInHierarchy() || reached(*veh.get(), *g, pilot.reach);
+    if (!arrived && n >= limit)
+      return fail(c, "not reached after " + num(c.seconds) + " s; " + num(groundDistance(*veh.get(), *g)) +
+                         " units away");
+    if (!arrived) {
+      pilot.goal = g->position();
+      cc->input = pilot.steer(*veh.get(), arrived);
+    }
+    if (arrived) {
+      cc->input = DrivingInput{0, 0, 1};
+      throttle_ = steer_ = 0;
+      trace_.write({"goto", c.ref.text + " reached", {{"ref", c.ref.text}}});
+      return Outcome::Done;
+    }
+    if (Outcome o = stepFrame(); o != Outcome::Done) return o;
+  }
+}
+
+ScenarioRunner::Outcome ScenarioRunner::teleport(const Cmd& c) {
+  if (!vehicleSupported()) {
+    unsupported(c, "this build has no gameplay controller with a player vehicle");
+    return Outcome::Done;
+  }
+  std::string why;
+  Object* v = vehicle(why);
+  if (!v) return fail(c, why);
+  Target t;
+  if (!resolve(c.ref, t, why)) return fail(c, why);
+  v->setPositionAndRotation(t.object->position(), t.object->rotation());
+  // A car put down somewhere else starts there at rest.
+  if (RigidBody* rb = v->get<RigidBody>()) {
+    rb->velocity = {};
+    rb->angularVelocity = {};
+  }
+  return Outcome::Done;
+}
+
+// ---------------------------------------------------------------- run loop
+
+ScenarioRunner::Outcome ScenarioRunner::stepFrame() {
+  applyDriving();
+  if (host_.step && !host_.step()) {
+    message_ = "the window was closed";
+    return Outcome::Stopped;
+  }
+  if (!engine_.contentError().empty()) {
+    message_ = engine_.contentError();
+    return Outcome::ContentError;
+  }
+  return Outcome::Done;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
+  switch (c.kind) {
+    case Cmd::Kind::Wait: {
+      const long long frames = std::llround(c.seconds / host_.frameSeconds);
+      for (long long i = 0; i < frames; ++i)
+        if (Outcome o = stepFrame(); o != Outcome::Done) return o;
+      return Outcome::Done;
+    }
+    case Cmd::Kind::WaitFor: {
+      const long long limit = std::llround(c.seconds / host_.frameSeconds);
+      std::string found;
+      for (long long n = 0;; ++n) {
+        Check k = evaluate(c.cond, found);
+        if (k == Check::Holds) return expectResult(c, true, "");
+        if (k == Check::Error) return expectResult(c, false, found);
+        if (n >= limit) return expectResult(c, false, "after " + num(c.seconds) + " s: " + found);
+        if (Outcome o = stepFrame(); o != Outcome::Done) return o;
+      }
+    }
+    case Cmd::Kind::Expect: {
+      std::string found;
+      return expectResult(c, evaluate(c.cond, found) == Check::Holds, found);
+    }
+    case Cmd::Kind::Press: return press(c);
+    case Cmd::Kind::Down: return pressArea(c, true);
+    case Cmd::Kind::Up: return pressArea(c, false);
+    case Cmd::Kind::Drive: return drive(c);
+    case Cmd::Kind::Goto: return goTo(c);
+    case Cmd::Kind::Teleport: return teleport(c);
+    case Cmd::Kind::Set:
+      try {
+        engine_.store().setInt(c.key, c.intValue);
+      } catch (const std::exception& e) {
+        return fail(c, e.what());
+      }
+      return Outcome::Done;
+    case Cmd::Kind::SetField: return setField(c);
+    case Cmd::Kind::Call: return call(c);
+    case Cmd::Kind::AdsPlacement:
+    case Cmd::Kind::AdsUnit:
+    case Cmd::Kind::AdsLatency:
+    case Cmd::Kind::AdsShow:
+    case Cmd::Kind::AdsViewer: return ads(c);
+    case Cmd::Kind::Net: engine_.device().reachable = c.flag; return Outcome::Done;
+    case Cmd::Kind::Memory: engine_.device().systemMemoryMB = c.intValue; return Outcome::Done;
+    case Cmd::Kind::App: engine_.device().setAppForeground(c.flag); return Outcome::Done;
+    case Cmd::Kind::Analytics:
+      if (!engine_.analytics) unsupported(c, "this build has no analytics service");
+      else engine_.analytics->setFailing(c.flag);
+      return Outcome::Done;
+    case Cmd::Kind::Screenshot: {
+      if (!host_.screenshot) {
+        trace_.write({"screenshot", c.key + " skipped (headless)", {{"file", c.key}}});
+        return Outcome::Done;
+      }
+      std::string error;
+      if (!host_.screenshot(c.key, error)) return fail(c, error);
+      trace_.write({"screenshot", c.key, {{"file", c.key}}});
+      return Outcome::Done;
+    }
+    case Cmd::Kind::Mark: trace_.mark(c.key); return Outcome::Done;
+  }
+  return Outcome::Done;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::run(size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (Outcome o = runCommand(scenario_.commands[i]); o != Outcome::Done) return o;
+  return Outcome::Done;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::runSetup() { return run(0, setupEnd_); }
+ScenarioRunner::Outcome ScenarioRunner::runRest() { return run(setupEnd_, scenario_.commands.size()); }
+
+}  // namespace farm

@@ -1,0 +1,116 @@
+// Plays a parsed scenario on a running engine: resolves its references,
+// presses controls, drives the current vehicle, checks conditions and writes
+// press, expect and mark records to the trace.
+//
+// Sections: host | checks before the run | runner
+#pragma once
+#include <functional>
+#include <string>
+
+#include "app/scenario.h"
+#include "platform/core/ref.h"
+
+namespace farm {
+
+class Engine;
+class Object;
+class Component;
+class TraceLog;
+
+// ---------------------------------------------------------------- host
+
+// What the loop that hosts a scenario gives it.
+struct ScenarioHost {
+  double frameSeconds = 1.0 / 60;  // real seconds per frame
+  // Steps one frame (and presents it when windowed); false when the window was closed.
+  std::function<bool()> step;
+  // Windowed only: writes the current frame as PNG; empty when headless.
+  std::function<bool(const std::string& file, std::string& error)> screenshot;
+};
+
+// ---------------------------------------------------------------- checks before the run
+
+// Checks what can be known before the first frame: every @Class names a
+// registered class, every field and operation exists on it and values fit
+// the field. Throws ScenarioError naming file, line and word.
+void checkScenarioNames(const Scenario& s);
+
+// ---------------------------------------------------------------- runner
+
+class ScenarioRunner {
+ public:
+  enum class Outcome {
+    Done,          // every command ran
+    Failed,        // an expect, waitfor or command failed (exit 1)
+    ContentError,  // a scene load was refused (exit 3)
+    Stopped,       // the window was closed
+  };
+  ScenarioRunner(Engine& e, TraceLog& trace, const Scenario& s, ScenarioHost host);
+
+  // The commands before the first that lets time pass; the runner calls this
+  // after the first scene's objects exist and before any of them starts.
+  Outcome runSetup();
+  // Everything after them.
+  Outcome runRest();
+
+  int passed() const { return passed_; }
+  int failed() const { return failed_; }
+  // What stopped the run (a failure or content error), as printed.
+  const std::string& message() const { return message_; }
+
+  // A resolved reference: an object, and the component a field held.
+  struct Target {
+    Object* object = nullptr;
+    Component* component = nullptr;
+  };
+  // Resolves `r` now; false with what was missing.
+  bool resolve(const ScenarioRef& r, Target& out, std::string& why);
+
+ private:
+  struct FieldSlot;
+  enum class Check { Holds, NotYet, Error };
+
+  Outcome run(size_t from, size_t to);
+  Outcome runCommand(const ScenarioCommand& c);
+  Outcome stepFrame();
+  Outcome fail(const ScenarioCommand& c, const std::string& why);
+  Outcome expectResult(const ScenarioCommand& c, bool ok, const std::string& found);
+  Check evaluate(const ScenarioCondition& cond, std::string& found);
+  bool resolveField(const ScenarioRef& r, FieldSlot& out, std::string& why);
+  Component* findInstance(const std::string& className, std::string& why);
+  bool vehicleSupported() const;
+  Object* vehicle(std::string& why);
+  void holdDriving(bool hold);
+  void applyDriving();
+  void unsupported(const ScenarioCommand& c, const std::string& why);
+  void tracePress(const ScenarioCommand& c, const char* what, bool clicked, const std::string& reason);
+  Outcome press(const ScenarioCommand& c);
+  Outcome pressArea(const ScenarioCommand& c, bool begin);
+  Outcome drive(const ScenarioCommand& c);
+  Outcome goTo(const ScenarioCommand& c);
+  Outcome teleport(const ScenarioCommand& c);
+  Outcome call(const ScenarioCommand& c);
+  Outcome setField(const ScenarioCommand& c);
+  Outcome ads(const ScenarioCommand& c);
+
+  Engine& engine_;
+  TraceLog& trace_;
+  const Scenario& scenario_;
+  ScenarioHost host_;
+  size_t setupEnd_ = 0;
+  int passed_ = 0, failed_ = 0;
+  std::string message_;
+  // A drive in force: its inputs are held on the current vehicle each frame.
+  bool driving_ = false;
+  float throttle_ = 0, steer_ = 0;
+  // Found instances by class, kept while alive within one scene.
+  struct Cached {
+    std::string className;
+    Ref<Component> found;
+    long long generation = -1;
+  };
+  std::vector<Cached> cache_;
+  long long drivingUiGeneration_ = -1;  // scene count when the driving UIs were told
+};
+
+}  // namespace farm
