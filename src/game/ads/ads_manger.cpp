@@ -557,6 +557,7 @@ void AdsManger::bind() {
   // The SDK handles and the unit id record are not scene values; the bound
   // fields keep the declared order.
   Bind<AdsManger>("AdsManger")
+      .instance(&AdsManger::Instance)
       .field("enableTestMode", &AdsManger::enableTestMode)
       .field("isInternet", &AdsManger::isInternet)
       .field("isAdInitialized", &AdsManger::isAdInitialized)

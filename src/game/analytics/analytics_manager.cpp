@@ -35,7 +35,9 @@ void AnalyticsManager::CustomAnalytics(std::string sentString) {
 }
 
 void AnalyticsManager::bind() {
-  Bind<AnalyticsManager>("AnalyticsManager").method("CustomAnalytics", &AnalyticsManager::CustomAnalytics);
+  Bind<AnalyticsManager>("AnalyticsManager")
+      .instance(&AnalyticsManager::instance)
+      .method("CustomAnalytics", &AnalyticsManager::CustomAnalytics);
 }
 
 }  // namespace farm
