@@ -130,7 +130,7 @@ struct InitializationStatus {
   bool ready = true;
 };
 
-// Starts the SDK; onComplete runs on a later frame. Loads may be issued at once.
+// Starts the SDK; onComplete runs from the next frame hook. Loads may be issued at once.
 void initialize(Engine& e, std::function<void(const InitializationStatus&)> onComplete);
 
 // The app's moves between foreground and background (from the device).
