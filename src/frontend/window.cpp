@@ -434,9 +434,15 @@ bool WindowPresenter::present(Engine& e) {
 
   renderer_.draw();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  SDL_GL_SwapWindow(window_);
+  // The frame's cost is the CPU work plus the GPU finishing it, and the swap
+  // itself when it does not wait for the display (with vsync the swap's wait
+  // is the display's pace, not the frame's cost).
+  gl::Finish();
   Uint64 t1 = SDL_GetPerformanceCounter();
-  frameMs_.push_back(1000.0 * static_cast<double>(t1 - t0) / static_cast<double>(SDL_GetPerformanceFrequency()));
+  SDL_GL_SwapWindow(window_);
+  Uint64 t2 = SDL_GetPerformanceCounter();
+  Uint64 spent = (t1 - t0) + (SDL_GL_GetSwapInterval() == 0 ? t2 - t1 : 0);
+  frameMs_.push_back(1000.0 * static_cast<double>(spent) / static_cast<double>(SDL_GetPerformanceFrequency()));
   return !quit_;
 }
 
