@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "game/ads/ads_manger.h"
+#include "game/shell/preffs_manager.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/media/media.h"
@@ -25,22 +26,10 @@ int MainMenuManager::appOpenAddStatus = 0;
 
 namespace {
 
-// Stored keys (texts of the stored-progress catalogue).
-const char* const kCoins = "Coins";
-const char* const kCash = "Cash";
-const char* const kLevelNumber = "LevelNumberCottonMode";
-const char* const kTractorNumber = "CarID";
-const char* const kVehicleUnlocked = "TractorUnlocked";
-const char* const kModeSelected = "SelectedMode";
-const char* const kLevelsUnlocked = "LevelsUnlockedCottonMode";
-const char* const kControlMode = "CurrentControllsSelected";
-
 // A tractor bought or unlocked stores this under its "Car" key.
 constexpr int kOwned = 3;
 // The level-lock code knows ten levels, indices 0 to 9.
 constexpr int kLastLevel = 9;
-
-std::string carKey(int index) { return "Car" + std::to_string(index); }
 
 // The ad service while its object is alive, else nullptr.
 AdsManger* liveAds() { return AdsManger::Instance.get(); }
@@ -124,11 +113,11 @@ void MainMenuManager::onStart() {
   mainAudioSource = object().get<AudioSource>();
 
   // A stored scheme without a highlighter must not stop the menu from opening.
-  const int scheme = store.getInt(kControlMode);
+  const int scheme = store.getInt(PreffsManager::currentControlMode);
   if (scheme >= 0 && static_cast<size_t>(scheme) < controllButtonHighlighters.size()) {
     show(controllButtonHighlighters[static_cast<size_t>(scheme)], true);
   } else {
-    engine().log().error("MainMenuManager: stored \"" + std::string(kControlMode) + "\" is " +
+    engine().log().error("MainMenuManager: stored \"" + PreffsManager::currentControlMode + "\" is " +
                          std::to_string(scheme) + ", which has no control highlighter (0 to " +
                          std::to_string(static_cast<int>(controllButtonHighlighters.size()) - 1) +
                          "); none is highlighted");
@@ -141,11 +130,11 @@ void MainMenuManager::onStart() {
 // ------------------------------------------------------------------ shell
 
 void MainMenuManager::SetCoinsText() {
-  totalCoinsText->text = std::to_string(engine().store().getInt(kCoins));
+  totalCoinsText->text = std::to_string(engine().store().getInt(PreffsManager::coins));
 }
 
 void MainMenuManager::SetCashText() {
-  totalCashText->text = std::to_string(engine().store().getInt(kCash));
+  totalCashText->text = std::to_string(engine().store().getInt(PreffsManager::cash));
 }
 
 void MainMenuManager::PlayClickClip() { clickAudioSource->playOneShot(clickClip); }
@@ -276,7 +265,7 @@ void MainMenuManager::ControllButtons(int buttonIndex) {
   for (auto& h : controllButtonHighlighters)
     if (h) h->setActive(false);
   show(controllButtonHighlighters.at(static_cast<size_t>(buttonIndex)), true);
-  engine().store().setInt(kControlMode, buttonIndex);
+  engine().store().setInt(PreffsManager::currentControlMode, buttonIndex);
 }
 
 // ----------------------------------------------------------------- garage
@@ -311,7 +300,7 @@ void MainMenuManager::ShowVehicleSelection() {
 }
 
 void MainMenuManager::VehicleSelectionValuesForStart() {
-  if (engine().store().getInt(kTractorNumber) == 0) {
+  if (engine().store().getInt(PreffsManager::tractorNumber) == 0) {
     previousButtonVehicleSelection->interactable = false;
     nextButtonVehicleSelection->interactable = true;
   }
@@ -341,7 +330,7 @@ void MainMenuManager::SpawnTractor(int n) {
 
 namespace {
 bool tractorOwned(Store& store, int index) {
-  return index == 0 || store.getInt(carKey(index)) == kOwned;
+  return index == 0 || store.getInt(PreffsManager::carKey(index)) == kOwned;
 }
 }  // namespace
 
@@ -428,7 +417,7 @@ void MainMenuManager::ONBuyButtonVehicleSelection() {
   Store& store = engine().store();
   const int n = currentVehicleNumber;
   const int price = vehiclesPrices.at(static_cast<size_t>(n));
-  if (store.getInt(kCoins) < price) {
+  if (store.getInt(PreffsManager::coins) < price) {
     // A second press while the notice is up gives it its full 2 s again.
     if (notEnoughCoinsText->activeSelf()) {
       show(notEnoughCoinsText, false);
@@ -438,9 +427,9 @@ void MainMenuManager::ONBuyButtonVehicleSelection() {
     invoke("OffPanelNotEnoughCoins", 2.0);
     return;
   }
-  store.setInt(carKey(n), kOwned);
-  store.setInt(kVehicleUnlocked, n);
-  store.setInt(kCoins, store.getInt(kCoins) - price);
+  store.setInt(PreffsManager::carKey(n), kOwned);
+  store.setInt(PreffsManager::vehicleUnlocked, n);
+  store.setInt(PreffsManager::coins, store.getInt(PreffsManager::coins) - price);
   show(lockedImageVehicleSelection, false);
   show(buyButtonVehicleSelection, false);
   show(getFreeButtonVehicleSelection, false);
@@ -464,8 +453,8 @@ void MainMenuManager::UnlockTractorCompletely() {
   const int n = currentVehicleNumber;
   const int needed = videosToWatchForEachVehicle.at(static_cast<size_t>(n));
   if (needed == videosWatchedVehicleSelection + 1) {
-    store.setInt(carKey(n), kOwned);
-    store.setInt(kVehicleUnlocked, n);
+    store.setInt(PreffsManager::carKey(n), kOwned);
+    store.setInt(PreffsManager::vehicleUnlocked, n);
     show(lockedImageVehicleSelection, false);
     show(buyButtonVehicleSelection, false);
     show(getFreeButtonVehicleSelection, false);
@@ -497,7 +486,7 @@ void MainMenuManager::UnlockTractorForTestDrive() {
 void MainMenuManager::OnPlayButtonVehicleSelection() {
   PlayClickClip();
   show(vehicleSelectionPanel, false);
-  engine().store().setInt(kVehicleUnlocked, currentVehicleNumber);
+  engine().store().setInt(PreffsManager::vehicleUnlocked, currentVehicleNumber);
   ShowLoadingScreen();
   invoke("ShowModeSelection", waitTime);
   if (AdsManger* ads = liveAds()) ads->ShowInterstitial();
@@ -543,11 +532,11 @@ void MainMenuManager::OnPlayButtonModeSelection() { show(playButtonModeSelection
 void MainMenuManager::ModeSelected(int modeIndex) {
   PlayClickClip();
   show(offroadModeHighlighter, true);
-  engine().store().setInt(kModeSelected, modeIndex);
+  engine().store().setInt(PreffsManager::modeSelected, modeIndex);
   show(modeSelectionPanel, false);
   PlayClickClip();
   ShowLevelSelectionPanel();
-  if (engine().store().getInt(kModeSelected) == 0) SetLevelLocksCottonMode();
+  if (engine().store().getInt(PreffsManager::modeSelected) == 0) SetLevelLocksCottonMode();
 }
 
 void MainMenuManager::OnUnlockModeButtonClick() {
@@ -561,13 +550,13 @@ void MainMenuManager::ShowLevelSelectionPanel() { show(levelSelectionPanel, true
 void MainMenuManager::SetLevelLocksCottonMode() {
   Store& store = engine().store();
   // A negative count cannot come from play; it opens level 0 only.
-  const int n = std::max(0, store.getInt(kLevelsUnlocked));
+  const int n = std::max(0, store.getInt(PreffsManager::cottonModeLevelsUnlocked));
   for (int i = 0; i <= std::min(n, kLastLevel); ++i) {
     const size_t k = static_cast<size_t>(i);
     show(levelLocksOffRoadMode.at(k), false);
     buttonOn(totalLevelsOffRoadMode.at(k)).interactable = true;
   }
-  if (store.getInt(kLevelNumber) > 18) return;
+  if (store.getInt(PreffsManager::levelNumberOffRoadMode) > 18) return;
   if (n <= kLastLevel - 1) {
     const size_t next = static_cast<size_t>(n + 1);
     show(adImagesOffRoadLevels.at(next), true);
@@ -584,8 +573,9 @@ void MainMenuManager::ShowRewarededVideoForUnlockingLevel() {
 
 void MainMenuManager::UpdateLevelLocksStatusForRewardedVideo() {
   Store& store = engine().store();
-  if (store.getInt(kModeSelected) != 0) return;
-  store.setInt(kLevelsUnlocked, store.getInt(kLevelsUnlocked) + 1);
+  if (store.getInt(PreffsManager::modeSelected) != 0) return;
+  const std::string& key = PreffsManager::cottonModeLevelsUnlocked;
+  store.setInt(key, store.getInt(key) + 1);
   SetLevelLocksCottonMode();
 }
 
@@ -602,7 +592,7 @@ void MainMenuManager::ShowModeSelectionOnBackButtonLevelSelection() {
 }
 
 void MainMenuManager::SelectLevel(int levelSelected) {
-  engine().store().setInt(kLevelNumber, levelSelected);
+  engine().store().setInt(PreffsManager::levelNumberOffRoadMode, levelSelected);
   PlayClickClip();
   ShowLoadingScreen();
   ShowInterstitial();
@@ -652,7 +642,7 @@ void requestVideo(Rewards purpose) {
   ads.ShowRewardedInterstitialAd();
 }
 
-void addTo(Store& store, const char* key, int amount) {
+void addTo(Store& store, const std::string& key, int amount) {
   store.setInt(key, store.getInt(key) + amount);
 }
 }  // namespace
@@ -715,35 +705,35 @@ void MainMenuManager::ShowRewardedVideoFor600Cash() {
 }
 
 void MainMenuManager::GiveUser1000Coins() {
-  addTo(engine().store(), kCoins, 1000);
+  addTo(engine().store(), PreffsManager::coins, 1000);
   SetCoinsText();
 }
 
 void MainMenuManager::GiveUser200Cash() {
-  addTo(engine().store(), kCash, 200);
+  addTo(engine().store(), PreffsManager::cash, 200);
   SetCashText();
 }
 
 void MainMenuManager::GiveUser750CoinsOnVideoWatched() {
-  addTo(engine().store(), kCoins, 750);
+  addTo(engine().store(), PreffsManager::coins, 750);
   SetCoinsText();
 }
 
 void MainMenuManager::GiveUser250CashOnVideoWatched() {
-  addTo(engine().store(), kCash, 250);
+  addTo(engine().store(), PreffsManager::cash, 250);
   SetCashText();
 }
 
 void MainMenuManager::GiveUser500CoinsAnd150Cash() {
-  addTo(engine().store(), kCash, 150);
+  addTo(engine().store(), PreffsManager::cash, 150);
   SetCashText();
-  addTo(engine().store(), kCoins, 500);
+  addTo(engine().store(), PreffsManager::coins, 500);
   SetCoinsText();
 }
 
 void MainMenuManager::GiveUser2000CoinsOnVideoWatched() {
   if (totalVideosToWatchFor2000Coins == videosWatchedFor2000Coins + 1) {
-    addTo(engine().store(), kCoins, 2000);
+    addTo(engine().store(), PreffsManager::coins, 2000);
     videosWatchedFor2000Coins = 0;
   } else {
     ++videosWatchedFor2000Coins;
@@ -754,7 +744,7 @@ void MainMenuManager::GiveUser2000CoinsOnVideoWatched() {
 
 void MainMenuManager::GiveUser650CashOnVideoWatched() {
   if (totalVideosToWatchFor650Cash == videosWatchedFor650Cash + 1) {
-    addTo(engine().store(), kCash, 650);
+    addTo(engine().store(), PreffsManager::cash, 650);
     videosWatchedFor650Cash = 0;
   } else {
     ++videosWatchedFor650Cash;
@@ -778,6 +768,7 @@ void MainMenuManager::SetTextFor650Coins() {
 void MainMenuManager::bind() {
   using M = MainMenuManager;
   Bind<M>("MainMenuManager")
+      .instance(&M::instance)
       .field("totalCoinsText", &M::totalCoinsText)
       .field("totalCashText", &M::totalCashText)
       .field("clickAudioSource", &M::clickAudioSource)
