@@ -136,6 +136,9 @@ TEST_F(LoaderTest, RefusesBadFilesWithOneErrorNamingFileObjectAndField) {
       {"not a scene", {}, R"([1, 2])", R"(scenes/test.json: -: -: a scene file is {"objects": [...]}, found an array)"},
       {"unknown type", {}, R"({"objects": [{"id": "a", "components": [{"type": "Nope"}]}]})",
        "scenes/test.json: a: components[0].type: unknown type 'Nope'"},
+      {"fault after bodies and colliders were made", {},
+       R"({"objects": [{"id": "a", "collider": {"body": true}}, {"id": "b", "collider": {"shape": "sphere", "radius": "big"}}]})",
+       R"(scenes/test.json: b: collider.radius: expected a number, found the string "big")"},
       {"unknown field", {}, R"({"objects": [{"id": "a", "components": [{"type": "LtHolder", "fields": {"cout": 1}}]}]})",
        "scenes/test.json: a: LtHolder.cout: unknown field of LtHolder"},
       {"wrong value type", {},
@@ -209,8 +212,9 @@ TEST_F(LoaderTest, RefusesBadFilesWithOneErrorNamingFileObjectAndField) {
       EXPECT_EQ(error.substr(0, c.error.size() - 3), c.error.substr(0, c.error.size() - 3)) << error;
     else
       EXPECT_EQ(error, c.error);
-    // No partial scene: whatever the builder made is gone.
+    // No partial scene: whatever the builder made is gone, and frames go on without it.
     EXPECT_TRUE(engine.roots().empty()) << c.what;
+    engine.step(1.0 / 60);
     for (const auto& [name, text] : c.prefabs) fs::remove(dir_ / "prefabs" / (name + ".json"));
   }
 }
