@@ -18,6 +18,9 @@ class SceneLoader {
   std::vector<SceneEntry> readSceneTable() const;
   // Builds the objects of a scene file on the engine (during a load);
   // throws ContentError naming file, object path and field.
+  // The message is "FILE: OBJECT/PATH: FIELD: what is wrong" with FILE
+  // relative to the content directory and "-" where no object or field
+  // applies (docs/scene-format.md). An entry without a file builds nothing.
   void build(Engine& e, const SceneEntry& entry) const;
   // Scene table and builder of this content directory on the engine.
   static void install(Engine& e, const std::string& contentDir);
