@@ -1,48 +1,677 @@
-// Placeholder until the physics step lands: bodies integrate, no contacts.
+// The physics step: world shapes of colliders, a uniform grid of the static
+// colliders, contact finding for the moving bodies, push-out of solids and the
+// buffered trigger and collision events.
+//
+// Sections: shapes | overlap tests | world state | bookkeeping | step |
+//           events | components
 #include "platform/physics/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/core/engine.h"
 
 namespace farm {
 
-struct PhysicsWorld::Impl {
-  std::vector<RigidBody*> bodies;
+namespace {
+
+// A solid contact lives on while the gap stays under this, so a body resting
+// against a wall (pushed out to exactly touching) does not begin again next frame.
+constexpr float kSolidSlop = 0.01f;
+// Statics spanning more cells than this (a whole field's trigger, the ground)
+// are kept on a short list tested against every body instead of the grid.
+constexpr long long kMaxCellsPerStatic = 64;
+// A body query spanning more cells than this scans the statics directly.
+constexpr long long kMaxCellsPerQuery = 4096;
+constexpr int kCellLimit = 1 << 20;  // cell coordinates fit 21 bits each
+
+// ---------------------------------------------------------------- shapes
+
+struct Shape {
+  bool sphere = false;
+  Vec3 c{};                 // world centre
+  Vec3 axis[3]{};           // box axes, unit length
+  Vec3 h{};                 // box half extents along the axes
+  float r = 0;              // sphere radius
+  Aabb bounds{};
 };
 
-Collider::~Collider() { engine().physics().colliderRemoved(*this); }
+Vec3 absv(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+Shape boxShape(const Object& o, Vec3 center, Vec3 size) {
+  Shape s;
+  Quat q = o.rotation();
+  s.c = o.transformPoint(center);
+  s.axis[0] = q * Vec3{1, 0, 0};
+  s.axis[1] = q * Vec3{0, 1, 0};
+  s.axis[2] = q * Vec3{0, 0, 1};
+  s.h = absv(mul(size, o.lossyScale())) * 0.5f;
+  Vec3 e;
+  for (int i = 0; i < 3; ++i)
+    e[i] = std::fabs(s.axis[0][i]) * s.h.x + std::fabs(s.axis[1][i]) * s.h.y +
+           std::fabs(s.axis[2][i]) * s.h.z;
+  s.bounds = {s.c - e, s.c + e};
+  return s;
+}
+
+Shape sphereShape(const Object& o, Vec3 center, float radius) {
+  Shape s;
+  s.sphere = true;
+  Vec3 sc = absv(o.lossyScale());
+  s.c = o.transformPoint(center);
+  s.r = std::fabs(radius) * std::max(sc.x, std::max(sc.y, sc.z));
+  Vec3 e{s.r, s.r, s.r};
+  s.bounds = {s.c - e, s.c + e};
+  return s;
+}
+
+Shape shapeOf(const Collider& c, bool sphere) {
+  if (sphere) {
+    auto& sc = static_cast<const SphereCollider&>(c);
+    return sphereShape(c.object(), sc.center, sc.radius);
+  }
+  auto& bc = static_cast<const BoxCollider&>(c);
+  return boxShape(c.object(), bc.center, bc.size);
+}
+
+Aabb grow(const Aabb& a, float m) { return {a.min - Vec3{m, m, m}, a.max + Vec3{m, m, m}}; }
+
+// ---------------------------------------------------------------- overlap tests
+// Each test gives the depth of the overlap (negative: the gap) and the unit
+// direction n that moves `a` out of `b`. They report a contact when the depth
+// is at least -margin.
+
+bool sphereSphere(const Shape& a, const Shape& b, float margin, float& depth, Vec3& n) {
+  Vec3 d = a.c - b.c;
+  float dist = d.length();
+  depth = a.r + b.r - dist;
+  if (depth < -margin) return false;
+  n = dist > 1e-6f ? d / dist : Vec3{0, 1, 0};
+  return true;
+}
+
+bool sphereBox(const Shape& s, const Shape& b, float margin, float& depth, Vec3& n) {
+  Vec3 d = s.c - b.c;
+  float local[3], hx[3] = {b.h.x, b.h.y, b.h.z};
+  Vec3 closest = b.c;
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    local[i] = dot(d, b.axis[i]);
+    float cl = std::clamp(local[i], -hx[i], hx[i]);
+    if (cl != local[i]) inside = false;
+    closest += b.axis[i] * cl;
+  }
+  if (!inside) {
+    Vec3 out = s.c - closest;
+    float dist = out.length();
+    depth = s.r - dist;
+    if (depth < -margin) return false;
+    n = dist > 1e-6f ? out / dist : b.axis[1];
+    return true;
+  }
+  // Centre inside the box: leave through the nearest face.
+  int best = 0;
+  float bestGap = hx[0] - std::fabs(local[0]);
+  for (int i = 1; i < 3; ++i) {
+    float gap = hx[i] - std::fabs(local[i]);
+    if (gap < bestGap) { bestGap = gap; best = i; }
+  }
+  depth = s.r + bestGap;
+  n = local[best] >= 0 ? b.axis[best] : -b.axis[best];
+  return true;
+}
+
+// Separating axes: the 3 face normals of each box and the 9 edge crosses.
+bool boxBox(const Shape& a, const Shape& b, float margin, float& depth, Vec3& n) {
+  Vec3 t = a.c - b.c;
+  float best = std::numeric_limits<float>::max();
+  Vec3 bestN{0, 1, 0};
+  auto axisTest = [&](Vec3 l, bool edge) {
+    float len2 = l.lengthSq();
+    if (len2 < 1e-8f) return true;  // parallel edges: covered by the face axes
+    l = l / std::sqrt(len2);
+    float ra = std::fabs(dot(a.axis[0], l)) * a.h.x + std::fabs(dot(a.axis[1], l)) * a.h.y +
+               std::fabs(dot(a.axis[2], l)) * a.h.z;
+    float rb = std::fabs(dot(b.axis[0], l)) * b.h.x + std::fabs(dot(b.axis[1], l)) * b.h.y +
+               std::fabs(dot(b.axis[2], l)) * b.h.z;
+    float d = dot(t, l);
+    float overlap = ra + rb - std::fabs(d);
+    if (overlap < -margin) return false;
+    // Prefer a face normal when an edge axis is barely better: pushes stay axis-aligned.
+    if (overlap < best - (edge ? 1e-4f : 0.0f)) {
+      best = overlap;
+      bestN = d >= 0 ? l : -l;
+    }
+    return true;
+  };
+  for (int i = 0; i < 3; ++i)
+    if (!axisTest(a.axis[i], false) || !axisTest(b.axis[i], false)) return false;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (!axisTest(cross(a.axis[i], b.axis[j]), true)) return false;
+  depth = best;
+  n = bestN;
+  return true;
+}
+
+bool collide(const Shape& a, const Shape& b, float margin, float& depth, Vec3& n) {
+  if (a.sphere && b.sphere) return sphereSphere(a, b, margin, depth, n);
+  if (a.sphere) return sphereBox(a, b, margin, depth, n);
+  if (b.sphere) {
+    if (!sphereBox(b, a, margin, depth, n)) return false;
+    n = -n;
+    return true;
+  }
+  return boxBox(a, b, margin, depth, n);
+}
+
+int cellCoord(float v, float cell) {
+  float c = std::floor(v / cell);
+  if (!(c > -kCellLimit)) c = -kCellLimit;
+  if (!(c < kCellLimit - 1)) c = kCellLimit - 1;
+  return static_cast<int>(c);
+}
+
+uint64_t cellKey(int x, int y, int z) {
+  auto part = [](int v) { return static_cast<uint64_t>(v + kCellLimit) & 0x1FFFFF; };
+  return part(x) << 42 | part(y) << 21 | part(z);
+}
+
+struct CellRange {
+  int x0 = 0, y0 = 0, z0 = 0, x1 = -1, y1 = -1, z1 = -1;
+  long long count() const {
+    return static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1);
+  }
+  bool operator==(const CellRange&) const = default;
+};
+
+CellRange cellsOf(const Aabb& b, float cell) {
+  return {cellCoord(b.min.x, cell), cellCoord(b.min.y, cell), cellCoord(b.min.z, cell),
+          cellCoord(b.max.x, cell), cellCoord(b.max.y, cell), cellCoord(b.max.z, cell)};
+}
+
+uint64_t pairKey(uint32_t a, uint32_t b) {
+  return a < b ? (static_cast<uint64_t>(a) << 32 | b) : (static_cast<uint64_t>(b) << 32 | a);
+}
+
+// ---------------------------------------------------------------- world state
+
+struct World {
+  enum class Kind : uint8_t { Free, Pending, Static, Oversized, Body };
+  struct Slot {
+    Collider* col = nullptr;
+    RigidBody* body = nullptr;  // the body it moves with (Kind::Body only)
+    Kind kind = Kind::Free;
+    bool sphere = false;
+    bool inPending = false;
+    bool active = false;        // body colliders: shown and enabled this step
+    uint32_t stamp = 0;         // the last body query that visited it
+    CellRange cells;            // Kind::Static: the grid cells holding it
+    Shape shape;                // statics: as binned; body colliders: this step
+  };
+  struct Contact {
+    uint64_t key;
+    uint32_t a, b;  // a belongs to a body; for two bodies, the lower id
+    bool trigger;
+    bool operator<(const Contact& o) const { return key < o.key; }
+  };
+  enum class EventKind : uint8_t { Enter, Leave, CollisionBegin };
+  // One side of an event: the collider's object, its body's object (empty for
+  // a static) and the object the other side is told about.
+  struct Side {
+    Ref<Object> obj, body, report;
+  };
+  struct Event {
+    EventKind kind;
+    Side a, b;
+  };
+
+  std::vector<Slot> slots{1};  // slot 0 unused: id 0 means "not registered"
+  std::vector<uint32_t> freeIds;
+  std::vector<uint32_t> pending;    // to classify at the next step (stale entries skipped)
+  std::vector<uint32_t> bodyCols;   // colliders that move with a body
+  std::vector<uint32_t> oversized;  // statics too large for the grid
+  std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+  float binnedCell = 0;
+  uint32_t stamp = 0;
+  std::vector<RigidBody*> bodies;
+  std::vector<Contact> contacts;  // of the last step, sorted by key
+  std::vector<Contact> found;     // this step's, swapped into contacts
+  std::vector<Event> events, enters;
+  std::vector<Ref<Behaviour>> receivers;
+};
+using Impl = World;
+
+// ---------------------------------------------------------------- bookkeeping
+
+void dropContacts(Impl& m, uint32_t id) {
+  std::erase_if(m.contacts, [id](const Impl::Contact& c) { return c.a == id || c.b == id; });
+}
+
+void addPending(Impl& m, uint32_t id) {
+  Impl::Slot& s = m.slots[id];
+  if (s.inPending || s.kind == Impl::Kind::Free) return;
+  s.inPending = true;
+  m.pending.push_back(id);
+}
+
+void unbin(Impl& m, uint32_t id) {
+  Impl::Slot& s = m.slots[id];
+  if (s.kind == Impl::Kind::Static) {
+    const CellRange& r = s.cells;
+    for (int x = r.x0; x <= r.x1; ++x)
+      for (int y = r.y0; y <= r.y1; ++y)
+        for (int z = r.z0; z <= r.z1; ++z) {
+          auto it = m.grid.find(cellKey(x, y, z));
+          if (it == m.grid.end()) continue;
+          auto& v = it->second;
+          auto f = std::find(v.begin(), v.end(), id);
+          if (f != v.end()) {
+            *f = v.back();
+            v.pop_back();
+          }
+          if (v.empty()) m.grid.erase(it);
+        }
+    s.cells = {};
+  } else if (s.kind == Impl::Kind::Oversized) {
+    std::erase(m.oversized, id);
+  } else if (s.kind == Impl::Kind::Body) {
+    std::erase(m.bodyCols, id);
+  }
+  s.body = nullptr;
+  s.kind = Impl::Kind::Pending;
+}
+
+// Reads the static's shape and files it in the grid (or the oversized list).
+void bin(Impl& m, uint32_t id, float cell) {
+  Impl::Slot& s = m.slots[id];
+  s.shape = shapeOf(*s.col, s.sphere);
+  CellRange r = cellsOf(s.shape.bounds, cell);
+  bool big = r.count() > kMaxCellsPerStatic;
+  if (s.kind == Impl::Kind::Static && !big && r == s.cells) return;  // same cells
+  if (s.kind == Impl::Kind::Oversized && big) return;
+  unbin(m, id);
+  if (big) {
+    s.kind = Impl::Kind::Oversized;
+    m.oversized.push_back(id);
+    return;
+  }
+  s.kind = Impl::Kind::Static;
+  s.cells = r;
+  for (int x = r.x0; x <= r.x1; ++x)
+    for (int y = r.y0; y <= r.y1; ++y)
+      for (int z = r.z0; z <= r.z1; ++z) m.grid[cellKey(x, y, z)].push_back(id);
+}
+
+// Decides whether the collider moves with a body or is static, and files it.
+// A change of role ends its contacts without events.
+void classify(Impl& m, uint32_t id, float cell) {
+  Impl::Slot& s = m.slots[id];
+  if (s.kind == Impl::Kind::Free) return;
+  RigidBody* b = s.col->body();
+  if (b) {
+    if (s.kind == Impl::Kind::Body && s.body == b) return;
+    unbin(m, id);
+    dropContacts(m, id);
+    s.kind = Impl::Kind::Body;
+    s.body = b;
+    m.bodyCols.push_back(id);
+    return;
+  }
+  if (s.kind == Impl::Kind::Body) {
+    unbin(m, id);
+    dropContacts(m, id);
+  }
+  bin(m, id, cell);
+}
+
+void markSubtreePending(Impl& m, Object& o) {
+  for (auto& c : o.components())
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->id()) addPending(m, col->id());
+  for (Object* ch : o.children()) markSubtreePending(m, *ch);
+}
+
+// ---------------------------------------------------------------- events
+
+// Tells the behaviours of one side (its collider's object, then its body's
+// object) about `other`. Only behaviours still shown and enabled hear it; an
+// `other` destroyed meanwhile is told to nobody.
+void deliver(Engine& engine, Impl& m, Impl::EventKind kind, const Impl::Side& side,
+             const Ref<Object>& other) {
+  m.receivers.clear();
+  auto collect = [&m](Object* o) {
+    if (!o) return;
+    for (auto& c : o->components())
+      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->isDestroying()) m.receivers.emplace_back(b);
+  };
+  collect(side.obj.get());
+  if (side.body.get() != side.obj.get()) collect(side.body.get());
+  static const char* const kOps[] = {"onTriggerEnter", "onTriggerLeave", "onCollisionBegin"};
+  const char* op = kOps[static_cast<int>(kind)];
+  for (size_t i = 0; i < m.receivers.size(); ++i) {
+    Behaviour* b = m.receivers[i].get();
+    Object* o = other.get();
+    if (!o) return;
+    if (!b || !b->isActiveAndEnabled()) continue;
+    engine.guard(b->className(), op, [&] {
+      switch (kind) {
+        case Impl::EventKind::Enter: b->onTriggerEnter(*o); break;
+        case Impl::EventKind::Leave: b->onTriggerLeave(*o); break;
+        case Impl::EventKind::CollisionBegin: b->onCollisionBegin(*o); break;
+      }
+    });
+  }
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl : World {};
+
+PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<Impl>()), engine_(e) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::colliderAdded(Collider& c) {
+  Impl& m = *impl_;
+  uint32_t id;
+  if (!m.freeIds.empty()) {
+    id = m.freeIds.back();
+    m.freeIds.pop_back();
+  } else {
+    id = static_cast<uint32_t>(m.slots.size());
+    m.slots.emplace_back();
+  }
+  Impl::Slot& s = m.slots[id];
+  s = Impl::Slot{};
+  s.col = &c;
+  s.sphere = dynamic_cast<SphereCollider*>(&c) != nullptr;
+  s.kind = Impl::Kind::Pending;
+  c.id_ = id;
+  addPending(m, id);
+  ++c.object().colliderCount_;
+}
+
+void PhysicsWorld::colliderRemoved(Collider& c) {
+  Impl& m = *impl_;
+  uint32_t id = c.id_;
+  if (!id) return;
+  unbin(m, id);
+  dropContacts(m, id);
+  m.slots[id] = Impl::Slot{};
+  m.freeIds.push_back(id);
+  c.id_ = 0;
+  // An object being destroyed is on its way out: leave its fields alone.
+  Object& o = c.object();
+  if (!o.isDestroying() && o.colliderCount_ > 0) --o.colliderCount_;
+}
+
+void PhysicsWorld::bodyAdded(RigidBody& b) {
+  impl_->bodies.push_back(&b);
+  if (!b.object().isDestroying()) markSubtreePending(*impl_, b.object());
+}
+
+void PhysicsWorld::bodyRemoved(RigidBody& b) {
+  Impl& m = *impl_;
+  std::erase(m.bodies, &b);
+  // Its colliders become static or join a parent's body at the next step.
+  for (size_t i = m.bodyCols.size(); i-- > 0;) {
+    uint32_t id = m.bodyCols[i];
+    if (m.slots[id].body != &b) continue;
+    unbin(m, id);
+    dropContacts(m, id);
+    addPending(m, id);
+  }
+}
+
+void PhysicsWorld::objectHidden(Object& o) {
+  for (auto& c : o.components())
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->id()) dropContacts(*impl_, col->id());
+}
+
+void PhysicsWorld::colliderEnabledChanged(Collider& c) {
+  if (!c.id()) return;
+  if (c.enabled()) addPending(*impl_, c.id());
+  else dropContacts(*impl_, c.id());
+}
+
+// ---------------------------------------------------------------- step
+
+void PhysicsWorld::step(double dtSeconds) {
+  Impl& m = *impl_;
+  const float dt = static_cast<float>(dtSeconds);
+  stats_ = {};
+
+  if (!(cellSize > 0) || !std::isfinite(cellSize)) {
+    engine_.log().error("PhysicsWorld: cellSize must be a positive number of world units; using 4");
+    cellSize = 4.0f;
+  }
+  if (cellSize != m.binnedCell) {
+    m.binnedCell = cellSize;
+    for (uint32_t id = 1; id < m.slots.size(); ++id)
+      if (m.slots[id].kind == Impl::Kind::Static || m.slots[id].kind == Impl::Kind::Oversized) {
+        unbin(m, id);
+        addPending(m, id);
+      }
+  }
+
+  // 1. Bodies move by their velocity; forces are spent either way.
+  for (RigidBody* b : m.bodies) {
+    Vec3 f = b->force_;
+    b->force_ = {};
+    if (b->isKinematic || !b->isActiveAndEnabled()) continue;
+    float mass = b->mass > 0 ? b->mass : 1.0f;
+    b->velocity += f * (dt / mass);
+    b->velocity *= 1.0f / (1.0f + std::max(0.0f, b->drag) * dt);
+    Object& o = b->object();
+    if (b->velocity != Vec3{}) o.setPosition(o.position() + b->velocity * dt);
+    if (float w = b->angularVelocity.length(); w > 0)
+      o.setRotation(Quat::angleAxis(w * dt, b->angularVelocity) * o.rotation());
+  }
+
+  // 2. New colliders, moved objects (teleports, re-parenting, animated statics).
+  for (size_t i = 0; i < m.pending.size(); ++i) {
+    uint32_t id = m.pending[i];
+    if (!m.slots[id].inPending) continue;
+    m.slots[id].inPending = false;
+    classify(m, id, cellSize);
+  }
+  m.pending.clear();
+  auto& moved = engine_.movedColliders();
+  for (Object* o : moved) {
+    o->queuedMove_ = false;
+    for (auto& c : o->components())
+      if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->id()) classify(m, col->id(), cellSize);
+  }
+  moved.clear();
+
+  // 3. Contacts: each body collider against the statics and the other bodies.
+  for (uint32_t id : m.bodyCols) {
+    Impl::Slot& s = m.slots[id];
+    s.active = s.col->isActiveAndEnabled();
+    if (s.active) s.shape = shapeOf(*s.col, s.sphere);
+  }
+  m.found.clear();
+  auto wasSolidContact = [&m](uint64_t key) {
+    auto it = std::lower_bound(m.contacts.begin(), m.contacts.end(), key,
+                               [](const Impl::Contact& c, uint64_t k) { return c.key < k; });
+    return it != m.contacts.end() && it->key == key && !it->trigger;
+  };
+  auto test = [&](uint32_t aId, const Aabb& query, uint32_t otherId) {
+    ++stats_.pairsTested;
+    Impl::Slot& o = m.slots[otherId];
+    if (!o.shape.bounds.overlaps(query)) return;
+    if (o.kind == Impl::Kind::Body ? !o.active : !o.col->isActiveAndEnabled()) return;
+    Impl::Slot& a = m.slots[aId];
+    bool trigger = a.col->isTrigger || o.col->isTrigger;
+    uint64_t key = pairKey(aId, otherId);
+    float margin = !trigger && wasSolidContact(key) ? kSolidSlop : 0.0f;
+    float depth;
+    Vec3 n;
+    if (!collide(a.shape, o.shape, margin, depth, n)) return;
+    bool bothBodies = o.kind == Impl::Kind::Body;
+    uint32_t first = bothBodies ? std::min(aId, otherId) : aId;
+    m.found.push_back({key, first, first == aId ? otherId : aId, trigger});
+  };
+  for (size_t i = 0; i < m.bodyCols.size(); ++i) {
+    uint32_t aId = m.bodyCols[i];
+    Impl::Slot& a = m.slots[aId];
+    if (!a.active) continue;
+    Aabb query = grow(a.shape.bounds, kSolidSlop);
+    if (bruteForce) {
+      for (uint32_t j = 1; j < m.slots.size(); ++j) {
+        Impl::Slot& o = m.slots[j];
+        if (o.kind == Impl::Kind::Body && (j <= aId || o.body == a.body)) continue;
+        if (o.kind == Impl::Kind::Static || o.kind == Impl::Kind::Oversized || o.kind == Impl::Kind::Body)
+          test(aId, query, j);
+      }
+      continue;
+    }
+    if (++m.stamp == 0) {  // wrapped: forget every visit
+      for (auto& sl : m.slots) sl.stamp = 0;
+      m.stamp = 1;
+    }
+    CellRange r = cellsOf(query, cellSize);
+    if (r.count() > kMaxCellsPerQuery) {
+      for (uint32_t j = 1; j < m.slots.size(); ++j)
+        if (m.slots[j].kind == Impl::Kind::Static) test(aId, query, j);
+    } else {
+      for (int x = r.x0; x <= r.x1; ++x)
+        for (int y = r.y0; y <= r.y1; ++y)
+          for (int z = r.z0; z <= r.z1; ++z) {
+            auto it = m.grid.find(cellKey(x, y, z));
+            if (it == m.grid.end()) continue;
+            for (uint32_t j : it->second) {
+              if (m.slots[j].stamp == m.stamp) continue;
+              m.slots[j].stamp = m.stamp;
+              test(aId, query, j);
+            }
+          }
+    }
+    for (uint32_t j : m.oversized) test(aId, query, j);
+    for (size_t k = 0; k < m.bodyCols.size(); ++k) {
+      uint32_t j = m.bodyCols[k];
+      if (j > aId && m.slots[j].body != a.body) test(aId, query, j);
+    }
+  }
+  std::sort(m.found.begin(), m.found.end());
+
+  // 4. Solids push bodies out and lose the velocity into the obstacle.
+  for (const Impl::Contact& c : m.found) {
+    if (c.trigger) continue;
+    Impl::Slot& a = m.slots[c.a];
+    Impl::Slot& b = m.slots[c.b];
+    RigidBody* ba = a.body;
+    RigidBody* bb = b.kind == Impl::Kind::Body ? b.body : nullptr;
+    auto movable = [](RigidBody* r) { return r && !r->isKinematic && r->isActiveAndEnabled(); };
+    bool ma = movable(ba), mb = movable(bb);
+    if (!ma && !mb) continue;
+    // Earlier pushes may have moved either side: measure again.
+    a.shape = shapeOf(*a.col, a.sphere);
+    if (bb) b.shape = shapeOf(*b.col, b.sphere);
+    float depth;
+    Vec3 n;
+    if (!collide(a.shape, b.shape, 0.0f, depth, n) || depth <= 0) continue;
+    float shareA = ma && mb ? 0.5f : (ma ? 1.0f : 0.0f);
+    auto push = [](RigidBody& r, Vec3 by, Vec3 out) {
+      Object& o = r.object();
+      o.setPosition(o.position() + by);
+      float into = dot(r.velocity, out);
+      if (into < 0) r.velocity -= out * into;
+    };
+    if (ma) push(*ba, n * (depth * shareA), n);
+    if (mb) push(*bb, n * (-depth * (1.0f - shareA)), -n);
+  }
+
+  // 5. Compare with the last step: leaves first, then enters and collision begins.
+  m.events.clear();
+  m.enters.clear();
+  auto sideOf = [&m](uint32_t id) {
+    Impl::Slot& sl = m.slots[id];
+    Impl::Side side{Ref<Object>(&sl.col->object()), {}, {}};
+    if (sl.kind == Impl::Kind::Body) side.body = Ref<Object>(&sl.body->object());
+    side.report = side.body ? side.body : side.obj;
+    return side;
+  };
+  auto eventOf = [&sideOf](Impl::EventKind kind, const Impl::Contact& c) {
+    return Impl::Event{kind, sideOf(c.a), sideOf(c.b)};
+  };
+  auto stillThere = [&m](uint32_t id) {
+    Impl::Slot& s = m.slots[id];
+    return s.kind == Impl::Kind::Body ? s.active : s.col->isActiveAndEnabled();
+  };
+  size_t i = 0, j = 0;
+  while (i < m.contacts.size() || j < m.found.size()) {
+    if (j == m.found.size() || (i < m.contacts.size() && m.contacts[i].key < m.found[j].key)) {
+      const Impl::Contact& old = m.contacts[i++];
+      // Ended by moving apart; a hidden or disabled side ends without a word.
+      if (old.trigger && stillThere(old.a) && stillThere(old.b))
+        m.events.push_back(eventOf(Impl::EventKind::Leave, old));
+    } else if (i == m.contacts.size() || m.found[j].key < m.contacts[i].key) {
+      const Impl::Contact& nu = m.found[j++];
+      m.enters.push_back(eventOf(nu.trigger ? Impl::EventKind::Enter : Impl::EventKind::CollisionBegin, nu));
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  m.contacts.swap(m.found);
+  stats_.contacts = m.contacts.size();
+  m.events.insert(m.events.end(), m.enters.begin(), m.enters.end());
+
+  // 6. Events, after the step. Hooks may hide, move or destroy anything, so
+  // every object is checked again before it is used.
+  for (size_t k = 0; k < m.events.size(); ++k) {
+    const Impl::Event& e = m.events[k];
+    deliver(engine_, m, e.kind, e.a, e.b.report);
+    deliver(engine_, m, e.kind, e.b, e.a.report);
+  }
+  m.events.clear();
+}
+
+// ---------------------------------------------------------------- components
+
+Collider::~Collider() {
+  if (id_) engine().physics().colliderRemoved(*this);
+}
 void Collider::attached() { engine().physics().colliderAdded(*this); }
-void Collider::onEnabledChanged() {}
+void Collider::onEnabledChanged() {
+  if (id_) engine().physics().colliderEnabledChanged(*this);
+}
 RigidBody* Collider::body() const { return object().getInParents<RigidBody>(); }
 Object& Collider::reportingObject() const {
   RigidBody* b = body();
   return b ? b->object() : object();
 }
-Aabb BoxCollider::worldBounds() const {
-  Vec3 p = object().transformPoint(center);
-  Vec3 h = mul(size, object().lossyScale()) * 0.5f;
-  return {p - h, p + h};
-}
-Aabb SphereCollider::worldBounds() const {
-  Vec3 p = object().transformPoint(center);
-  return {p - Vec3{radius, radius, radius}, p + Vec3{radius, radius, radius}};
-}
-RigidBody::~RigidBody() { engine().physics().bodyRemoved(*this); }
-void RigidBody::attached() { engine().physics().bodyAdded(*this); }
+Aabb BoxCollider::worldBounds() const { return boxShape(object(), center, size).bounds; }
+Aabb SphereCollider::worldBounds() const { return sphereShape(object(), center, radius).bounds; }
 
-PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<Impl>()), engine_(e) {}
-PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::step(double dt) {
-  for (RigidBody* b : impl_->bodies) {
-    if (b->isKinematic || !b->object().activeInHierarchy()) continue;
-    b->object().setPosition(b->object().position() + b->velocity * static_cast<float>(dt));
-    b->velocity *= 1.0f / (1.0f + b->drag * static_cast<float>(dt));
-  }
+void BoxCollider::bind() {
+  Bind<BoxCollider>("BoxCollider")
+      .field("center", static_cast<Vec3 BoxCollider::*>(&Collider::center))
+      .field("isTrigger", static_cast<bool BoxCollider::*>(&Collider::isTrigger))
+      .field("size", &BoxCollider::size);
 }
-void PhysicsWorld::colliderAdded(Collider&) {}
-void PhysicsWorld::colliderRemoved(Collider&) {}
-void PhysicsWorld::bodyAdded(RigidBody& b) { impl_->bodies.push_back(&b); }
-void PhysicsWorld::bodyRemoved(RigidBody& b) {
-  std::erase(impl_->bodies, &b);
+void SphereCollider::bind() {
+  Bind<SphereCollider>("SphereCollider")
+      .field("center", static_cast<Vec3 SphereCollider::*>(&Collider::center))
+      .field("isTrigger", static_cast<bool SphereCollider::*>(&Collider::isTrigger))
+      .field("radius", &SphereCollider::radius);
+}
+
+RigidBody::~RigidBody() {
+  if (registered_) engine().physics().bodyRemoved(*this);
+}
+void RigidBody::attached() {
+  registered_ = true;
+  engine().physics().bodyAdded(*this);
+}
+void RigidBody::bind() {
+  Bind<RigidBody>("RigidBody")
+      .field("velocity", &RigidBody::velocity)
+      .field("angularVelocity", &RigidBody::angularVelocity)
+      .field("drag", &RigidBody::drag)
+      .field("isKinematic", &RigidBody::isKinematic)
+      .field("mass", &RigidBody::mass);
 }
 
 }  // namespace farm

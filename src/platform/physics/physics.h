@@ -5,8 +5,14 @@
 // collider's object and of its body's object. Hiding an object or disabling a
 // collider ends its contacts without a leave event. Static colliders (without
 // a body) sit in a spatial grid, so a step costs what the moving bodies touch.
+//
+// Step order: integrate bodies; re-bin static colliders whose objects moved;
+// find contacts (each body collider against the grid, the oversized statics
+// and the other bodies); push bodies out of solids; dispatch leave, enter and
+// collision begin events.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -26,10 +32,13 @@ struct Aabb {
   }
 };
 
+// Shape fields (center, size, radius) of a static collider are read when it is
+// binned: at the first step after it is added, and again whenever its object
+// moves or the collider is enabled.
 class Collider : public Component {
  public:
   ~Collider() override;
-  Vec3 center{};          // local offset of the volume
+  Vec3 center{};          // local offset of the volume (default 0,0,0)
   bool isTrigger = false; // trigger volumes report enter and leave; solids push bodies out
   // The rigid body this collider moves with: on its object or a parent.
   RigidBody* body() const;
@@ -50,14 +59,16 @@ class Collider : public Component {
 // An oriented box of `size` (local units, scaled by the object) around center.
 class BoxCollider final : public Collider {
  public:
-  Vec3 size{1, 1, 1};
+  Vec3 size{1, 1, 1};  // local units (default 1,1,1)
   Aabb worldBounds() const override;
+  static void bind();
 };
 
 class SphereCollider final : public Collider {
  public:
   float radius = 0.5f;  // local units, scaled by the largest axis of the object
   Aabb worldBounds() const override;
+  static void bind();
 };
 
 class RigidBody final : public Component {
@@ -67,9 +78,10 @@ class RigidBody final : public Component {
   Vec3 angularVelocity{}; // degrees per second about world axes
   float drag = 0.0f;      // velocity scaled by 1/(1+drag*dt) each step
   bool isKinematic = false;  // moved by code only; velocity not integrated
-  float mass = 1.0f;
+  float mass = 1.0f;      // for forces; at or below 0 counts as 1
   // Forces accumulate until the next step (world units, mass-scaled).
   void addForce(Vec3 f) { force_ += f; }
+  static void bind();
 
  protected:
   void attached() override;
@@ -77,6 +89,7 @@ class RigidBody final : public Component {
  private:
   friend class PhysicsWorld;
   Vec3 force_{};
+  bool registered_ = false;  // attached to an object and known to the world
 };
 
 class PhysicsWorld {
@@ -99,6 +112,12 @@ class PhysicsWorld {
   void colliderRemoved(Collider& c);
   void bodyAdded(RigidBody& b);
   void bodyRemoved(RigidBody& b);
+  // The engine calls this as an object with colliders stops being shown in
+  // the hierarchy: its contacts end at once, without leave events.
+  void objectHidden(Object& o);
+  // A collider's enabled flag changed: disabling ends its contacts at once,
+  // without leave events; enabling re-reads its shape.
+  void colliderEnabledChanged(Collider& c);
 
  private:
   struct Impl;
