@@ -126,6 +126,11 @@ void Engine::notifyShownChanged(Object& o, bool shown) {
   // themselves shown. Snapshot first; hooks may change the hierarchy.
   std::vector<Object*> nodes;
   collectSubtree(o, nodes, true);
+  // Hidden colliders end their contacts now, so a hide and show within one
+  // frame still gives a fresh enter.
+  if (!shown)
+    for (Object* n : nodes)
+      if (n->colliderCount_ > 0) physics_->objectHidden(*n);
   std::vector<Ref<Behaviour>> behaviours;
   for (Object* n : nodes)
     for (auto& c : n->components_)
