@@ -33,17 +33,22 @@ std::string errText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memo
 
 class SqliteStore final : public Store {
  public:
+  // Takes the connection only when every statement is ready; on a throw the
+  // caller still owns it.
   SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {
-    prepare(&get_, "SELECT value FROM progress WHERE key = ?1");
-    prepare(&put_,
-            "INSERT INTO progress(key, value) VALUES(?1, ?2) "
-            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    prepare(&all_, "SELECT key, value FROM progress ORDER BY key");
+    try {
+      prepare(&get_, "SELECT value FROM progress WHERE key = ?1");
+      prepare(&put_,
+              "INSERT INTO progress(key, value) VALUES(?1, ?2) "
+              "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+      prepare(&all_, "SELECT key, value FROM progress ORDER BY key");
+    } catch (...) {
+      finalize();
+      throw;
+    }
   }
   ~SqliteStore() override {
-    sqlite3_finalize(get_);
-    sqlite3_finalize(put_);
-    sqlite3_finalize(all_);
+    finalize();
     sqlite3_close(db_);
   }
   SqliteStore(const SqliteStore&) = delete;
@@ -88,6 +93,12 @@ class SqliteStore final : public Store {
   }
 
  private:
+  void finalize() {
+    for (sqlite3_stmt** st : {&get_, &put_, &all_}) {
+      sqlite3_finalize(*st);
+      *st = nullptr;
+    }
+  }
   void prepare(sqlite3_stmt** st, const char* sql) {
     if (sqlite3_prepare_v2(db_, sql, -1, st, nullptr) != SQLITE_OK)
       throw StoreError("Store: cannot use " + path_ + ": " + errText(db_));
