@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,29 @@ class MenuTest : public ::testing::Test {
     return m;
   }
 
+  // The menu as the scene of index 1 (a gameplay scene of index 2 is empty);
+  // every build of a scene is recorded in `loaded`.
+  MainMenuManager& enterMenuScene() {
+    if (engine.sceneTable().empty()) {
+      engine.setSceneTable({{"Splash", ""}, {"MainMenu", ""}, {"GamePlay", ""}});
+      engine.setSceneBuilder([this](Engine& e, int index, const SceneEntry&) {
+        loaded.push_back(index);
+        if (index == 1) buildMenu(e).object().setActive(true);
+      });
+    }
+    engine.loadSceneNow(1);
+    engine.step(kFrame);
+    MainMenuManager* m = MainMenuManager::instance.get();
+    if (!m) throw std::runtime_error("no menu controller registered");
+    return *m;
+  }
+
+  // A level played and the menu entered again.
+  MainMenuManager& returnToMenu() {
+    engine.loadSceneNow(2);
+    return enterMenuScene();
+  }
+
   void run(double seconds) {
     for (double t = 0; t < seconds; t += kFrame) engine.step(kFrame);
   }
@@ -211,6 +235,7 @@ class MenuTest : public ::testing::Test {
   }
 
   Engine engine;
+  std::vector<int> loaded;
   int clicks = 0;
   std::vector<std::string> errors;
 };
@@ -343,14 +368,7 @@ TEST_F(MenuTest, ExitSettingsAndLinks) {
 // The sound setting lives for the run, the scene's audio for the visit: after
 // a return to the menu the click plays again and the first press turns it on.
 TEST_F(MenuTest, SoundToggleAcrossAReturnToTheMenu) {
-  engine.setSceneTable({{"Splash", ""}, {"MainMenu", ""}, {"GamePlay", ""}});
-  engine.setSceneBuilder([](Engine& e, int index, const SceneEntry&) {
-    if (index == 1) buildMenu(e).object().setActive(true);
-  });
-  engine.loadSceneNow(1);
-  engine.step(kFrame);
-  MainMenuManager* m = MainMenuManager::instance.get();
-  ASSERT_NE(m, nullptr);
+  MainMenuManager* m = &enterMenuScene();
   press(m->settingsButton);
   Object& on = *m->soundButton->object().child(0);
   Object& off = *m->soundButton->object().child(1);
@@ -364,11 +382,7 @@ TEST_F(MenuTest, SoundToggleAcrossAReturnToTheMenu) {
   EXPECT_EQ(m->clickAudioSource->volume, 1);
   press(m->soundButton);  // off again, then leave and come back
 
-  engine.loadSceneNow(2);
-  engine.loadSceneNow(1);
-  engine.step(kFrame);
-  m = MainMenuManager::instance.get();
-  ASSERT_NE(m, nullptr);
+  m = &returnToMenu();
   press(m->settingsButton);
   EXPECT_EQ(m->clickAudioSource->volume, 1);  // the scene's own
   EXPECT_TRUE(m->soundButton->object().child(0)->activeSelf());
@@ -645,16 +659,7 @@ TEST_F(MenuTest, RewardedLevelUnlock) {
 }
 
 TEST_F(MenuTest, SelectingALevelStoresItAndLoadsGamePlayAfterTheWait) {
-  std::vector<int> loaded;
-  engine.setSceneTable({{"Splash", ""}, {"MainMenu", ""}, {"GamePlay", ""}});
-  engine.setSceneBuilder([&](Engine& e, int index, const SceneEntry&) {
-    loaded.push_back(index);
-    if (index == 1) buildMenu(e).object().setActive(true);
-  });
-  engine.loadSceneNow(1);
-  engine.step(kFrame);
-  MainMenuManager* m = MainMenuManager::instance.get();
-  ASSERT_NE(m, nullptr);
+  MainMenuManager* m = &enterMenuScene();
   clicks = 0;
   m->SelectLevel(3);
   EXPECT_EQ(stored("LevelNumberCottonMode"), 3);
@@ -743,14 +748,7 @@ TEST_F(MenuTest, TheCombinedPackPaysCashFirst) {
 }
 
 TEST_F(MenuTest, CountedPacksPayEverySecondVideoAndStartAgainOnANewVisit) {
-  engine.setSceneTable({{"Splash", ""}, {"MainMenu", ""}, {"GamePlay", ""}});
-  engine.setSceneBuilder([](Engine& e, int index, const SceneEntry&) {
-    if (index == 1) buildMenu(e).object().setActive(true);
-  });
-  engine.loadSceneNow(1);
-  engine.step(kFrame);
-  MainMenuManager* m = MainMenuManager::instance.get();
-  ASSERT_NE(m, nullptr);
+  MainMenuManager* m = &enterMenuScene();
   EXPECT_EQ(m->videosWatchedFor2000Text->text, "scene");
 
   m->GiveUser2000CoinsOnVideoWatched();
@@ -771,11 +769,7 @@ TEST_F(MenuTest, CountedPacksPayEverySecondVideoAndStartAgainOnANewVisit) {
   EXPECT_EQ(m->videosWatchedTextFor650CashText->text, "0/2");
 
   // One video counted, a level played, back in the menu: two more are needed.
-  engine.loadSceneNow(2);
-  engine.loadSceneNow(1);
-  engine.step(kFrame);
-  m = MainMenuManager::instance.get();
-  ASSERT_NE(m, nullptr);
+  m = &returnToMenu();
   m->GiveUser2000CoinsOnVideoWatched();
   EXPECT_EQ(stored("Coins"), 2000);
   EXPECT_EQ(m->videosWatchedFor2000Text->text, "1/2");
@@ -834,25 +828,17 @@ TEST_F(MenuTest, WithTheAdService) {
   run(1.0);  // every ad loaded
   ASSERT_EQ(AdsManger::Instance.get(), &ads);
 
-  engine.setSceneTable({{"Splash", ""}, {"MainMenu", ""}, {"GamePlay", ""}});
-  engine.setSceneBuilder([](Engine& e, int index, const SceneEntry&) {
-    if (index == 1) buildMenu(e).object().setActive(true);
-  });
-  engine.loadSceneNow(1);
-  engine.step(kFrame);
+  MainMenuManager* m = &enterMenuScene();
   EXPECT_EQ(shows["app-open show"], 1);
   run(5.0);  // the app-open ad closes
 
-  MainMenuManager* m = MainMenuManager::instance.get();
-  ASSERT_NE(m, nullptr);
   press(m->getFreeCoinsButtonMainMenu);
   run(5.0);  // watched to the reward
   EXPECT_EQ(stored("Coins"), 1000);
   EXPECT_EQ(m->totalCoinsText->text, "1000");
   EXPECT_EQ(ads.rewardedVideo, Rewards::none);
 
-  engine.loadSceneNow(2);
-  engine.loadSceneNow(1);
+  returnToMenu();
   run(1.0);
   EXPECT_EQ(shows["app-open show"], 1);  // not again in this run
 }

@@ -31,12 +31,28 @@ constexpr int kOwned = 3;
 // The level-lock code knows ten levels, indices 0 to 9.
 constexpr int kLastLevel = 9;
 
+// One more video counted towards an offer that pays after `needed` videos:
+// true when this one completes the count, which then starts again from 0.
+bool completesCount(int needed, int& watched) {
+  if (needed == watched + 1) {
+    watched = 0;
+    return true;
+  }
+  ++watched;
+  return false;
+}
+
 // The ad service while its object is alive, else nullptr.
 AdsManger* liveAds() { return AdsManger::Instance.get(); }
 
-// The ad service for a rewarded request: the offer buttons call it without
-// testing, so a missing service is a logged failure of the press.
-AdsManger& requestAds() { return *AdsManger::Instance; }
+// Every rewarded offer: the purpose of the video goes to the ad service, which
+// shows what it has. The offers call the service without testing it, so a
+// missing service is a logged failure of the press.
+void requestVideo(Rewards purpose) {
+  AdsManger& ads = *AdsManger::Instance;
+  ads.rewardedVideo = purpose;
+  ads.ShowRewardedInterstitialAd();
+}
 
 void show(const Ref<Object>& o, bool shown) { o->setActive(shown); }
 void show(const Ref<Button>& b, bool shown) { b->object().setActive(shown); }
@@ -345,12 +361,8 @@ void MainMenuManager::UpdateVehiclePrice() {
     show(getFreeButtonVehicleSelection, false);
     show(unlockVehicleButtonVehicleSelection, true);
   } else {
-    show(buyButtonVehicleSelection, false);
-    show(getFreeButtonVehicleSelection, false);
-    show(unlockVehicleButtonVehicleSelection, false);
-    show(lockedImageVehicleSelection, false);
+    showOwnedTractorButtons();
     vehiclePriceText->text = "Free";
-    show(playButtonVehicleSelection, true);
   }
 }
 
@@ -362,11 +374,7 @@ void MainMenuManager::UpdateGuiButtons() {
     show(getFreeButtonVehicleSelection, false);
     show(playButtonVehicleSelection, false);
   } else {
-    show(lockedImageVehicleSelection, false);
-    show(buyButtonVehicleSelection, false);
-    show(getFreeButtonVehicleSelection, false);
-    show(unlockVehicleButtonVehicleSelection, false);
-    show(playButtonVehicleSelection, true);
+    showOwnedTractorButtons();
     vehiclePriceText->text = "Free";
   }
 }
@@ -379,14 +387,16 @@ void MainMenuManager::UpdateSlider() {
   vehicleNameText->text = tractorName.at(n);
 }
 
-void MainMenuManager::OnNextButtonVehicleSelection() {
-  PlayClickClip();
-  const int last = static_cast<int>(allTractors.size()) - 1;
-  if (currentVehicleNumber < last) {
-    ++currentVehicleNumber;
-    previousButtonVehicleSelection->interactable = true;
-  }
-  if (currentVehicleNumber == last) nextButtonVehicleSelection->interactable = false;
+void MainMenuManager::showOwnedTractorButtons() {
+  show(lockedImageVehicleSelection, false);
+  show(buyButtonVehicleSelection, false);
+  show(getFreeButtonVehicleSelection, false);
+  show(unlockVehicleButtonVehicleSelection, false);
+  show(playButtonVehicleSelection, true);
+}
+
+// After next or previous: the new tractor on the spot, its counter back to 0.
+void MainMenuManager::showMovedTractor() {
   for (auto& t : allTractors) show(t, false);
   SpawnTractor(currentVehicleNumber);
   videosWatchedVehicleSelection = 0;
@@ -396,6 +406,17 @@ void MainMenuManager::OnNextButtonVehicleSelection() {
   UpdateVehiclePrice();
 }
 
+void MainMenuManager::OnNextButtonVehicleSelection() {
+  PlayClickClip();
+  const int last = static_cast<int>(allTractors.size()) - 1;
+  if (currentVehicleNumber < last) {
+    ++currentVehicleNumber;
+    previousButtonVehicleSelection->interactable = true;
+  }
+  if (currentVehicleNumber == last) nextButtonVehicleSelection->interactable = false;
+  showMovedTractor();
+}
+
 void MainMenuManager::OnPreviousButtonVehicleSelection() {
   PlayClickClip();
   if (currentVehicleNumber > 0) {
@@ -403,13 +424,7 @@ void MainMenuManager::OnPreviousButtonVehicleSelection() {
     nextButtonVehicleSelection->interactable = true;
   }
   if (currentVehicleNumber == 0) previousButtonVehicleSelection->interactable = false;
-  for (auto& t : allTractors) show(t, false);
-  SpawnTractor(currentVehicleNumber);
-  videosWatchedVehicleSelection = 0;
-  SetVideosWatchedVehicleSelection();
-  UpdateGuiButtons();
-  UpdateSlider();
-  UpdateVehiclePrice();
+  showMovedTractor();
 }
 
 void MainMenuManager::ONBuyButtonVehicleSelection() {
@@ -430,11 +445,7 @@ void MainMenuManager::ONBuyButtonVehicleSelection() {
   store.setInt(PreffsManager::carKey(n), kOwned);
   store.setInt(PreffsManager::vehicleUnlocked, n);
   store.setInt(PreffsManager::coins, store.getInt(PreffsManager::coins) - price);
-  show(lockedImageVehicleSelection, false);
-  show(buyButtonVehicleSelection, false);
-  show(getFreeButtonVehicleSelection, false);
-  show(unlockVehicleButtonVehicleSelection, false);
-  show(playButtonVehicleSelection, true);
+  showOwnedTractorButtons();
   SetCoinsText();
   vehiclePriceText->text = "Free";
 }
@@ -443,44 +454,29 @@ void MainMenuManager::OffPanelNotEnoughCoins() { show(notEnoughCoinsText, false)
 
 void MainMenuManager::ShowRewardedVideoForUnlockingTractor() {
   PlayClickClip();
-  AdsManger& ads = requestAds();
-  ads.rewardedVideo = Rewards::unlockTractorCompletely;
-  ads.ShowRewardedInterstitialAd();
+  requestVideo(Rewards::unlockTractorCompletely);
 }
 
 void MainMenuManager::UnlockTractorCompletely() {
   Store& store = engine().store();
   const int n = currentVehicleNumber;
   const int needed = videosToWatchForEachVehicle.at(static_cast<size_t>(n));
-  if (needed == videosWatchedVehicleSelection + 1) {
+  if (completesCount(needed, videosWatchedVehicleSelection)) {
     store.setInt(PreffsManager::carKey(n), kOwned);
     store.setInt(PreffsManager::vehicleUnlocked, n);
-    show(lockedImageVehicleSelection, false);
-    show(buyButtonVehicleSelection, false);
-    show(getFreeButtonVehicleSelection, false);
-    show(unlockVehicleButtonVehicleSelection, false);
-    show(playButtonVehicleSelection, true);
+    showOwnedTractorButtons();
     vehiclePriceText->text = "Free";
-    videosWatchedVehicleSelection = 0;
-  } else {
-    ++videosWatchedVehicleSelection;
   }
   SetVideosWatchedVehicleSelection();
 }
 
 void MainMenuManager::ShowRewardedVideoForTestDrive() {
   PlayClickClip();
-  AdsManger& ads = requestAds();
-  ads.rewardedVideo = Rewards::unlockTractor;
-  ads.ShowRewardedInterstitialAd();
+  requestVideo(Rewards::unlockTractor);
 }
 
 void MainMenuManager::UnlockTractorForTestDrive() {
-  show(lockedImageVehicleSelection, false);
-  show(buyButtonVehicleSelection, false);
-  show(getFreeButtonVehicleSelection, false);
-  show(unlockVehicleButtonVehicleSelection, false);
-  show(playButtonVehicleSelection, true);
+  showOwnedTractorButtons();
 }
 
 void MainMenuManager::OnPlayButtonVehicleSelection() {
@@ -540,9 +536,7 @@ void MainMenuManager::ModeSelected(int modeIndex) {
 }
 
 void MainMenuManager::OnUnlockModeButtonClick() {
-  AdsManger& ads = requestAds();
-  ads.rewardedVideo = Rewards::unlockMode;
-  ads.ShowRewardedInterstitialAd();
+  requestVideo(Rewards::unlockMode);
 }
 
 void MainMenuManager::ShowLevelSelectionPanel() { show(levelSelectionPanel, true); }
@@ -566,9 +560,7 @@ void MainMenuManager::SetLevelLocksCottonMode() {
 
 void MainMenuManager::ShowRewarededVideoForUnlockingLevel() {
   PlayClickClip();
-  AdsManger& ads = requestAds();
-  ads.rewardedVideo = Rewards::unlockNextLevel;
-  ads.ShowRewardedInterstitialAd();
+  requestVideo(Rewards::unlockNextLevel);
 }
 
 void MainMenuManager::UpdateLevelLocksStatusForRewardedVideo() {
@@ -634,14 +626,6 @@ void MainMenuManager::OnBackButtonShopPanel() {
 }
 
 namespace {
-// Every offer: the purpose of the video goes to the ad service, which shows
-// what it has.
-void requestVideo(Rewards purpose) {
-  AdsManger& ads = requestAds();
-  ads.rewardedVideo = purpose;
-  ads.ShowRewardedInterstitialAd();
-}
-
 void addTo(Store& store, const std::string& key, int amount) {
   store.setInt(key, store.getInt(key) + amount);
 }
@@ -732,23 +716,15 @@ void MainMenuManager::GiveUser500CoinsAnd150Cash() {
 }
 
 void MainMenuManager::GiveUser2000CoinsOnVideoWatched() {
-  if (totalVideosToWatchFor2000Coins == videosWatchedFor2000Coins + 1) {
+  if (completesCount(totalVideosToWatchFor2000Coins, videosWatchedFor2000Coins))
     addTo(engine().store(), PreffsManager::coins, 2000);
-    videosWatchedFor2000Coins = 0;
-  } else {
-    ++videosWatchedFor2000Coins;
-  }
   SetTextFor2000Coins();
   SetCoinsText();
 }
 
 void MainMenuManager::GiveUser650CashOnVideoWatched() {
-  if (totalVideosToWatchFor650Cash == videosWatchedFor650Cash + 1) {
+  if (completesCount(totalVideosToWatchFor650Cash, videosWatchedFor650Cash))
     addTo(engine().store(), PreffsManager::cash, 650);
-    videosWatchedFor650Cash = 0;
-  } else {
-    ++videosWatchedFor650Cash;
-  }
   SetTextFor650Coins();
   SetCashText();
 }

@@ -183,6 +183,8 @@ class MainMenuManager : public Behaviour {
   void ShowRewardedVideoForTestDrive();
   void OnPlayButtonVehicleSelection();
   void OnBackButtonVehicleSelection();
+  void showOwnedTractorButtons();
+  void showMovedTractor();
 
   // mode and level selection
   void AssignButtonsForModeSelection();
