@@ -7,6 +7,7 @@
 
 #include "game/ads/ads_manger.h"
 #include "game/shell/preffs_manager.h"
+#include "game/shell/scene_table.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/media/media.h"
@@ -598,7 +599,7 @@ void MainMenuManager::OnPlayButtonLevelSelectionCottonMode() {
   show(playButtonLevelSelection, false);
 }
 
-void MainMenuManager::LoadGamePlay() { engine().loadScene("GamePlay"); }
+void MainMenuManager::LoadGamePlay() { engine().loadScene(SceneTable::kGamePlayName); }
 
 // ------------------------------------------------------------------ store
 
