@@ -841,6 +841,7 @@ TEST_F(MenuTest, WithTheAdService) {
   returnToMenu();
   run(1.0);
   EXPECT_EQ(shows["app-open show"], 1);  // not again in this run
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 }  // namespace
