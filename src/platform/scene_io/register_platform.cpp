@@ -1,6 +1,7 @@
 // The platform's own component types, so scenes can place colliders, bodies,
 // the sky material and the UI, media and vehicle kit types by name.
 #include "platform/media/sky.h"
+#include "platform/physics/physics.h"
 #include "platform/scene_io/loader.h"
 #include "platform/ui/ui.h"
 
@@ -10,6 +11,9 @@ void registerPlatformTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  BoxCollider::bind();
+  SphereCollider::bind();
+  RigidBody::bind();
   SkyMaterial::bind();
   registerUiMediaKitTypes();
 }
