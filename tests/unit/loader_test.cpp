@@ -252,7 +252,9 @@ TEST_F(LoaderTest, BuildsObjectsWithTransformMeshColliderAndFieldValues) {
      "components": [{"type": "LtHolder", "enabled": false, "fields": {
         "count": 7, "speed": 2.5, "flag": true, "label": "hay", "mood": "Angry",
         "offset": [0.5, 0.5], "numbers": [3, 1, 2]}}],
-     "children": [{"name": "Child", "transform": {"position": [0, 0, 1]}}]}
+     "children": [{"name": "Child", "transform": {"position": [0, 0, 1]}}]},
+    {"id": "pond", "components": [{"type": "SphereCollider", "fields": {"radius": 3, "isTrigger": true}},
+                                  {"type": "RigidBody", "fields": {"mass": 2, "velocity": [0, 0, 1]}}]}
   ]})"),
             "");
   Object& crate = at("crate");
@@ -273,6 +275,11 @@ TEST_F(LoaderTest, BuildsObjectsWithTransformMeshColliderAndFieldValues) {
   auto& body = comp<RigidBody>("crate");
   EXPECT_FLOAT_EQ(body.drag, 0.5f);
   EXPECT_TRUE(body.isKinematic);
+  // The platform's own types by name, as components.
+  EXPECT_FLOAT_EQ(comp<SphereCollider>("pond").radius, 3);
+  EXPECT_TRUE(comp<SphereCollider>("pond").isTrigger);
+  EXPECT_FLOAT_EQ(comp<RigidBody>("pond").mass, 2);
+  expectNear(comp<RigidBody>("pond").velocity, {0, 0, 1});
   auto& h = comp<LtHolder>("crate");
   EXPECT_FALSE(h.enabled());
   EXPECT_EQ(h.count, 7);
