@@ -284,6 +284,8 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
 
   registerPlatformTypes();
   registerGameTypes();
+  // Headless and scenario runs end with their count of checks, whatever stops them.
+  const bool counting = o.headless || !o.scenario.empty() || o.autoplay;
 
   // A bad scenario stops the run before anything is loaded.
   Scenario scenario;
@@ -293,6 +295,7 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
       checkScenarioNames(scenario);
     } catch (const ScenarioError& e) {
       printError(e.what());
+      printSummary(0, 0);
       return kExitUsage;
     }
   }
@@ -349,6 +352,7 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
   } catch (const ContentError& e) {
     printError(e.what());
     run.trace().flush();
+    if (counting) printSummary(0, 0);
     return kExitContent;
   }
 
@@ -368,7 +372,7 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
     if (code == kExitDone) code = kExitUsage;
   }
   run.trace().flush();
-  if (o.headless || !o.scenario.empty() || o.autoplay) printSummary(run.passed(), run.failed());
+  if (counting) printSummary(run.passed(), run.failed());
   else if (presenter) std::printf("median frame time: %.2f ms\n", presenter->medianFrameMs());
   return code;
 }

@@ -3,6 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/scenario.h"
+#include "app/scenario_runner.h"
+#include "app/trace_log.h"
+#include "game/register.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/scene_io/loader.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
 
 using namespace farm;
 
@@ -288,6 +297,419 @@ TEST(ScenarioParse, UnreadableFileIsAnError) {
   } catch (const ScenarioError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("/nonexistent/dir/x.scn:0: cannot read", 0), 0u) << e.what();
   }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- playing scenarios
+
+namespace {
+
+enum class Mood { Calm, Busy, Angry };
+const std::vector<std::string>& farmEnumNames(Mood) {
+  static const std::vector<std::string> names{"Calm", "Busy", "Angry"};
+  return names;
+}
+
+// A behaviour with a field of every kind and operations of every argument kind.
+class ScenarioProbe : public Behaviour {
+ public:
+  static Ref<ScenarioProbe> instance;
+  int count = 0;
+  float speed = 1;
+  bool started = false;
+  float speedAtStart = 0;
+  std::string label = "probe";
+  Mood mood = Mood::Calm;
+  Vec3 spot{};
+  std::vector<int> scores{10, 20};
+  std::vector<Ref<Object>> items;
+  Ref<Button> button;
+  std::string taken;
+  int frames = 0;
+  void onFrame() override { ++frames; }
+  void onStart() override {
+    started = true;
+    speedAtStart = speed;
+  }
+  void Add(int n) { count += n; }
+  void Scale(float f) { speed *= f; }
+  void SetStarted(bool b) { started = b; }
+  void Rename(std::string s) { label = std::move(s); }
+  void Take(Object* o) { taken = o ? o->name() : "none"; }
+  void Ping() { ++count; }
+  static void bind() {
+    Bind<ScenarioProbe>("ScenarioProbe")
+        .instance(&ScenarioProbe::instance)
+        .field("count", &ScenarioProbe::count)
+        .field("speed", &ScenarioProbe::speed)
+        .field("started", &ScenarioProbe::started)
+        .field("speedAtStart", &ScenarioProbe::speedAtStart)
+        .field("label", &ScenarioProbe::label)
+        .field("mood", &ScenarioProbe::mood)
+        .field("spot", &ScenarioProbe::spot)
+        .field("scores", &ScenarioProbe::scores)
+        .field("items", &ScenarioProbe::items)
+        .field("button", &ScenarioProbe::button)
+        .field("frames", &ScenarioProbe::frames)
+        .method("Add", &ScenarioProbe::Add)
+        .method("Scale", &ScenarioProbe::Scale)
+        .method("SetStarted", &ScenarioProbe::SetStarted)
+        .method("Rename", &ScenarioProbe::Rename)
+        .method("Take", &ScenarioProbe::Take)
+        .method("Ping", &ScenarioProbe::Ping);
+  }
+};
+Ref<ScenarioProbe> ScenarioProbe::instance;
+
+// An ad network whose full-screen ad is on screen when the test says so.
+class ScreenAd : public AdNetwork {
+ public:
+  bool showing = false;
+  std::string lastPlacement;
+  bool setPlacementMode(const std::string& p, AdFillMode) override {
+    lastPlacement = p;
+    return true;
+  }
+  void setUnitMode(const std::string&, AdFillMode) override {}
+  void setLatency(double) override {}
+  void setShowSeconds(double) override {}
+  void setViewerEarns(bool) override {}
+  bool fullScreenShowing() const override { return showing; }
+  void closeFullScreen() override { showing = false; }
+  std::string fullScreenKind() const override { return showing ? "interstitial" : ""; }
+  double fullScreenSecondsLeft() const override { return 0; }
+  void setNoFill(bool) override {}
+  std::vector<AdBannerState> banners() const override { return {}; }
+  void setContentDir(const std::string&) override {}
+};
+
+// A small scene built in code: two probes, a button, a press area and items.
+class ScenarioPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerPlatformTypes();
+    registerGameTypes();
+    static bool bound = false;
+    if (!bound) {
+      ScenarioProbe::bind();
+      bound = true;
+    }
+    Object& root = engine.createObject("Root", nullptr, false);
+    Object& a = engine.createObject("ProbeA", &root);
+    first = &a.add<ScenarioProbe>();
+    Object& b = engine.createObject("ProbeB", &root);
+    second = &b.add<ScenarioProbe>();
+    second->label = "second";
+    Object& btn = engine.createObject("Go", &root);
+    button = &btn.add<Button>();
+    button->addListener([this] { ++clicks; });
+    Object& pad = engine.createObject("Pad", &root);
+    area = &pad.add<PressArea>();
+    Object& item = engine.createObject("Item", &root);
+    item.setPosition({1, 2, 3});
+    first->items = {Ref<Object>(&item), Ref<Object>()};
+    first->button = Ref<Button>(button);
+    root.setActive(true);
+  }
+  void TearDown() override { ScenarioProbe::instance.reset(); }
+
+  // Plays `text` as a scenario started before the first frame.
+  ScenarioRunner::Outcome play(const std::string& text, std::string* message = nullptr) {
+    scenario = parseScenario(text, "t.scn");
+    ScenarioHost host;
+    host.step = [this] {
+      engine.step(1.0 / 60);
+      return true;
+    };
+    runner = std::make_unique<ScenarioRunner>(engine, trace, scenario, host);
+    auto out = runner->runSetup();
+    if (out == ScenarioRunner::Outcome::Done) out = runner->runRest();
+    if (message) *message = runner->message();
+    return out;
+  }
+
+  Engine engine;
+  TraceLog trace{engine};
+  ScenarioProbe* first = nullptr;
+  ScenarioProbe* second = nullptr;
+  Button* button = nullptr;
+  PressArea* area = nullptr;
+  int clicks = 0;
+  Scenario scenario;
+  std::unique_ptr<ScenarioRunner> runner;
+};
+
+using Outcome = ScenarioRunner::Outcome;
+
+// The commands before the first wait run after the objects exist and before
+// any of them starts, so they shape the start.
+TEST_F(ScenarioPlay, SetUpCommandsRunBeforeAnyStart) {
+  trace.attach(nullptr);
+  ASSERT_EQ(play("expect field @ScenarioProbe.started false\n"
+                 "setfield @ScenarioProbe.speed 3\n"
+                 "wait 0.02\n"
+                 "expect field @ScenarioProbe.started true\n"
+                 "expect field @ScenarioProbe.speedAtStart 3\n"),
+            Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(runner->passed(), 3);
+}
+
+TEST_F(ScenarioPlay, ClassPrefersTheRegisteredInstanceWhileItLives) {
+  ScenarioRunner::Target t;
+  std::string why;
+  play("");
+  ScenarioRef r;
+  ASSERT_TRUE(parseScenarioRef("@ScenarioProbe", r, why));
+  ASSERT_TRUE(runner->resolve(r, t, why)) << why;
+  EXPECT_EQ(t.component, first);  // no instance registered: the first live one
+  ScenarioProbe::instance = Ref<ScenarioProbe>(second);
+  ASSERT_TRUE(runner->resolve(r, t, why)) << why;
+  EXPECT_EQ(t.component, second);
+  engine.destroy(&second->object());
+  engine.step(1.0 / 60);
+  ASSERT_TRUE(runner->resolve(r, t, why)) << why;
+  EXPECT_EQ(t.component, first);
+  engine.destroy(&first->object());
+  engine.step(1.0 / 60);
+  EXPECT_FALSE(runner->resolve(r, t, why));
+  EXPECT_EQ(why, "no live ScenarioProbe");
+}
+
+TEST_F(ScenarioPlay, FieldsOfEveryScalarKindAndReferences) {
+  ASSERT_EQ(play("setfield @ScenarioProbe.mood Angry\n"
+                 "expect field @ScenarioProbe.mood Angry\n"
+                 "setfield @ScenarioProbe.label \"a b\"\n"
+                 "expect field @ScenarioProbe.label \"a b\"\n"
+                 "setfield @ScenarioProbe.scores[1] 25\n"
+                 "expect field @ScenarioProbe.scores[1] 25\n"
+                 "setfield @ScenarioProbe.started true\n"
+                 "expect field @ScenarioProbe.started 1\n"
+                 "expect field @ScenarioProbe.speed 1.00001\n"
+                 "expect near @ScenarioProbe.items[0] 1 2 3\n"
+                 "expect hidden @ScenarioProbe.items[1]\n"
+                 "expect interactable @ScenarioProbe.button\n"
+                 "expect shown @ScenarioProbe.button\n"),
+            Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(first->mood, Mood::Angry);
+  EXPECT_EQ(first->label, "a b");
+  EXPECT_EQ(first->scores[1], 25);
+}
+
+TEST_F(ScenarioPlay, CallConvertsTheArgumentToTheOperationsKind) {
+  ASSERT_EQ(play("call @ScenarioProbe.Add 4\n"
+                 "call @ScenarioProbe.Scale 2.5\n"
+                 "call @ScenarioProbe.SetStarted false\n"
+                 "call @ScenarioProbe.Rename \"big barn\"\n"
+                 "call @ScenarioProbe.Take name:Item\n"
+                 "call name:ProbeB.Ping\n"),
+            Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(first->count, 4);
+  EXPECT_FLOAT_EQ(first->speed, 2.5f);
+  EXPECT_FALSE(first->started);
+  EXPECT_EQ(first->label, "big barn");
+  EXPECT_EQ(first->taken, "Item");
+  EXPECT_EQ(second->count, 1);
+}
+
+TEST_F(ScenarioPlay, WaitforHoldsAtTheFrameItBecomesTrue) {
+  ASSERT_EQ(play("waitfor field @ScenarioProbe.frames 30 2\n"), Outcome::Done) << runner->message();
+  EXPECT_EQ(engine.frameCount(), 30u);
+  EXPECT_EQ(runner->passed(), 1);
+  // A condition that already holds lets no frame pass.
+  ASSERT_EQ(play("waitfor field @ScenarioProbe.frames 30\nwait 0\n"), Outcome::Done);
+  EXPECT_EQ(engine.frameCount(), 30u);
+}
+
+// Failures at run time name the line and what was found or missing.
+TEST_F(ScenarioPlay, RuntimeFailuresNameLineAndReference) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"waitfor shown name:Nowhere 0.5", "expect failed: 1: shown name:Nowhere: after 0.5 s: no object named 'Nowhere'"},
+      {"expect field @ScenarioProbe.count 2", "expect failed: 1: field @ScenarioProbe.count 2: found 0"},
+      {"expect field @ScenarioProbe.mood Busy", "expect failed: 1: field @ScenarioProbe.mood Busy: found Calm"},
+      {"expect interactable name:Item", "expect failed: 1: interactable name:Item: no button on Root/Item"},
+      {"expect near name:Item 0 0 0 1", "expect failed: 1: near name:Item 0 0 0 1: found it at 1 2 3"},
+      {"expect hidden name:Go", "expect failed: 1: hidden name:Go: found shown"},
+      {"expect shown @ScenarioProbe.items[1]", "expect failed: 1: shown @ScenarioProbe.items[1]: @ScenarioProbe.items[1] is empty"},
+      {"expect shown @ScenarioProbe.items[5]", "expect failed: 1: shown @ScenarioProbe.items[5]: @ScenarioProbe.items[5]: index 5 is outside items (2 elements)"},
+      {"press name:Item", "command failed: 1: press name:Item: no button on Root/Item"},
+      {"down name:Nowhere", "command failed: 1: down name:Nowhere: no object named 'Nowhere'"},
+      {"call name:Item.Ping", "command failed: 1: call name:Item.Ping: no component of Root/Item has an operation named 'Ping'"},
+      {"call name:ProbeA.Add", "command failed: 1: call name:ProbeA.Add: ScenarioProbe.Add needs int argument"},
+      {"call name:ProbeA.Add many", "command failed: 1: call name:ProbeA.Add many: bad argument 'many' for ScenarioProbe.Add (int)"},
+      {"call name:ProbeA.Ping 3", "command failed: 1: call name:ProbeA.Ping 3: ScenarioProbe.Ping takes no argument"},
+      {"setfield @ScenarioProbe.scores[9] 1", "command failed: 1: setfield @ScenarioProbe.scores[9] 1: @ScenarioProbe.scores[9]: index 9 is outside scores (2 elements)"},
+  };
+  for (const auto& c : cases) {
+    std::string message;
+    EXPECT_EQ(play(c.text, &message), Outcome::Failed) << c.text;
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.text << "\n  got: " << message;
+    EXPECT_EQ(runner->failed(), 1) << c.text;
+  }
+}
+
+// What can be known before the first frame is checked then (exit 2).
+TEST_F(ScenarioPlay, NamesAreCheckedBeforeTheRun) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"press @NoSuchClass", "t.scn:1: no class named 'NoSuchClass'"},
+      {"expect field @ScenarioProbe.colour 1", "t.scn:1: class ScenarioProbe has no field 'colour'"},
+      {"expect field @ScenarioProbe.scores 1", "t.scn:1: ScenarioProbe.scores is an array: give an element"},
+      {"expect field @ScenarioProbe.count[0] 1", "t.scn:1: ScenarioProbe.count is not an array"},
+      {"expect shown @ScenarioProbe.count", "t.scn:1: '@ScenarioProbe.count' is a int field, not a reference"},
+      {"expect field @ScenarioProbe.button 1", "t.scn:1: '@ScenarioProbe.button' is a component reference field, not an int"},
+      {"expect field @ScenarioProbe.spot 1", "t.scn:1: '@ScenarioProbe.spot' is a vector field"},
+      {"setfield @ScenarioProbe.count lots", "t.scn:1: 'lots' is not a value of ScenarioProbe.count (int)"},
+      {"setfield @ScenarioProbe.mood Sleepy", "t.scn:1: 'Sleepy' is not a value of ScenarioProbe.mood (enum: Calm, Busy, Angry)"},
+      {"expect field @ScenarioProbe.started maybe", "t.scn:1: 'maybe' is not a value of ScenarioProbe.started (bool)"},
+      {"call @ScenarioProbe.Fly", "t.scn:1: class ScenarioProbe has no operation 'Fly'"},
+      {"call @ScenarioProbe.Ping 1", "t.scn:1: ScenarioProbe.Ping takes no argument"},
+      {"call @ScenarioProbe.Scale", "t.scn:1: ScenarioProbe.Scale needs float argument"},
+      {"call @ScenarioProbe.Scale fast", "t.scn:1: bad argument 'fast' for ScenarioProbe.Scale (float)"},
+      {"call @ScenarioProbe.Take Item", "t.scn:1: unknown reference form 'Item'"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    try {
+      checkScenarioNames(parseScenario(c.text, "t.scn"));
+    } catch (const ScenarioError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << "\n  got: " << error;
+  }
+  EXPECT_NO_THROW(checkScenarioNames(parseScenario(
+      "setfield @ScenarioProbe.mood Busy\ncall @ScenarioProbe.Take name:Item\npress name:Anything\n", "t.scn")));
+}
+
+TEST_F(ScenarioPlay, TapsAreIgnoredWhileAFullScreenAdShows) {
+  ScreenAd ad;
+  engine.ads = &ad;
+  ad.showing = true;
+  ASSERT_EQ(play("press name:Go\ndown name:Pad\nmark ad\ncall name:Go.Click\n"), Outcome::Done);
+  EXPECT_EQ(clicks, 1);  // only the call
+  EXPECT_FALSE(area->pressed());
+  ad.showing = false;
+  ASSERT_EQ(play("press name:Go\ndown name:Pad\nexpect traced press \"name:Pad down clicked\"\n"), Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(area->pressed());
+  ASSERT_EQ(play("ads interstitial nofill\n"), Outcome::Done);
+  EXPECT_EQ(ad.lastPlacement, "interstitial");
+  engine.ads = nullptr;
+}
+
+TEST_F(ScenarioPlay, HiddenOrLockedControlsIgnoreTaps) {
+  button->interactable = false;
+  ASSERT_EQ(play("press name:Go\nexpect traced press \"name:Go ignored (not interactable)\"\n"), Outcome::Done)
+      << runner->message();
+  button->interactable = true;
+  button->object().setActive(false);
+  ASSERT_EQ(play("press name:Go\nexpect traced press \"name:Go ignored (hidden)\"\n"), Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(clicks, 0);
+}
+
+// Without an ad network or analytics service the commands are traced as
+// unsupported and the run goes on.
+TEST_F(ScenarioPlay, MissingServicesAreTracedAsUnsupported) {
+  ASSERT_EQ(engine.ads, nullptr);
+  ASSERT_EQ(play("ads banner fill\nads latency 1\nanalytics fail\n"
+                 "expect traced unsupported \"ads banner fill: this build has no test ad network\"\n"
+                 "expect traced unsupported \"analytics fail: this build has no analytics service\"\n"),
+            Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(runner->failed(), 0);
+}
+
+TEST_F(ScenarioPlay, ExpectAfterAMarkSeesOnlyLaterRecords) {
+  ASSERT_EQ(play("press name:Go\nmark later\nexpect not-traced press \"name:Go\"\npress name:Go\n"
+                 "expect traced press \"name:Go clicked\"\n"),
+            Outcome::Done)
+      << runner->message();
+}
+
+// The current vehicle of a gameplay controller, built in code.
+class ScenarioVehicle : public ScenarioPlay {
+ protected:
+  void SetUp() override {
+    ScenarioPlay::SetUp();
+    const TypeInfo* gm = Registry::global().find("GameManager");
+    field = gm ? gm->findField("currentPlayerOperatedVehicle") : nullptr;
+    if (!field) GTEST_SKIP() << "no gameplay controller with a player vehicle in this build";
+    Object& holder = engine.createObject("Controller", nullptr, false);  // never shown: no hooks run
+    controller = &holder.addComponent(gm->factory());
+    Object& car = engine.createObject("Car", nullptr, false);
+    car.add<RigidBody>();
+    car.add<BoxCollider>();
+    this->car = &car.add<CarController>();
+    Object& cart = engine.createObject("Cart", nullptr, false);
+    cart.add<PressArea>();
+    this->cart = &cart;
+    Object& goal = engine.createObject("Goal");
+    goal.setPosition({0, 0, 15});
+    Object& far = engine.createObject("Far");
+    far.setPosition({0, 0, 500});
+    car.setActive(true);
+    cart.setActive(true);
+  }
+  void drive(Object* vehicle) { field->setRef(*controller, 0, vehicle); }
+
+  const FieldInfo* field = nullptr;
+  Component* controller = nullptr;
+  CarController* car = nullptr;
+  Object* cart = nullptr;
+};
+
+TEST_F(ScenarioVehicle, GotoSteersTheCarToItsGoal) {
+  drive(&car->object());
+  ASSERT_EQ(play("goto name:Goal 20\nexpect traced goto \"name:Goal reached\"\n"), Outcome::Done)
+      << runner->message();
+  Vec3 p = car->object().position();
+  EXPECT_LE(std::hypot(p.x, p.z - 15), 2.01f);
+  EXPECT_EQ(car->input.brake, 1.0f);
+}
+
+TEST_F(ScenarioVehicle, GotoFailsAfterItsTimeout) {
+  drive(&car->object());
+  std::string message;
+  ASSERT_EQ(play("goto name:Far 2\n", &message), Outcome::Failed);
+  EXPECT_EQ(message.rfind("command failed: 1: goto name:Far 2: not reached after 2 s;", 0), 0u) << message;
+  EXPECT_EQ(engine.frameCount(), 120u);
+}
+
+TEST_F(ScenarioVehicle, ButtonDrivenVehiclesAreUnsupportedForNow) {
+  drive(cart);
+  ASSERT_EQ(play("goto name:Goal\ndrive 1 0\nexpect traced unsupported \"goto name:Goal: the vehicle Cart\"\n"
+                 "expect traced unsupported \"drive 1 0: the vehicle Cart\"\n"),
+            Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(engine.frameCount(), 0u);
+}
+
+TEST_F(ScenarioVehicle, NoVehicleFailsCommandsAndReadsAsHidden) {
+  std::string message;
+  ASSERT_EQ(play("expect hidden $vehicle\nteleport name:Goal\n", &message), Outcome::Failed);
+  EXPECT_EQ(message, "command failed: 2: teleport name:Goal: $vehicle: GameManager.currentPlayerOperatedVehicle is empty");
+}
+
+TEST_F(ScenarioVehicle, DriveHoldsTheInputsAndTeleportPlacesTheCar) {
+  drive(&car->object());
+  Object& ui = engine.createObject("DrivingUI");
+  DrivingUI& d = ui.add<DrivingUI>();
+  ASSERT_EQ(play("drive 0.5 -0.25\nwait 0.5\nteleport name:Far\n"), Outcome::Done) << runner->message();
+  EXPECT_TRUE(d.scenarioDriving);
+  EXPECT_FLOAT_EQ(car->input.throttle, 0.5f);
+  EXPECT_FLOAT_EQ(car->input.steer, -0.25f);
+  EXPECT_EQ(car->object().position(), (Vec3{0, 0, 500}));
+  EXPECT_EQ(car->object().get<RigidBody>()->velocity, Vec3{});
 }
 
 }  // namespace
