@@ -33,6 +33,39 @@ void sql(const fs::path& file, const char* statements) {
   sqlite3_close(db);
 }
 
+// Makes dir unwritable even for root where the file system allows it; false
+// when nothing here can make it so.
+bool makeUnwritable(const fs::path& dir) {
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  auto writable = [&] {
+    const fs::path probe = dir / "probe";
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+  };
+  if (!writable()) return true;
+  // Root ignores permission bits: the immutable attribute stops it.
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  ::close(fd);
+  return set && !writable();
+}
+
+void clearImmutable(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  ::close(fd);
+}
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,6 +79,7 @@ class StoreTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    clearImmutable(dir_ / "read-only");
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
@@ -133,39 +167,6 @@ TEST_F(StoreTest, AFileThatIsNotOursIsMovedAsideAndAFreshStoreMade) {
   }
 }
 
-// Makes dir unwritable even for root where the file system allows it; false
-// when nothing here can make it so.
-bool makeUnwritable(const fs::path& dir) {
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  auto writable = [&] {
-    const fs::path probe = dir / "probe";
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
-  };
-  if (!writable()) return true;
-  // Root ignores permission bits: the immutable attribute stops it.
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-  ::close(fd);
-  return set && !writable();
-}
-
-void clearImmutable(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  int flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-    flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-  }
-  ::close(fd);
-}
-
 TEST_F(StoreTest, ADataDirectoryThatCannotBeWrittenGivesAMemoryStoreAndAnError) {
   // A writable directory (made when missing) gives the durable file store.
   auto good = openDataDirStore((dir_ / "new" / "data").string(), log_);
@@ -190,7 +191,6 @@ TEST_F(StoreTest, ADataDirectoryThatCannotBeWrittenGivesAMemoryStoreAndAnError) 
     EXPECT_EQ(errors_[0].rfind("Store: cannot write the data directory " + d.string() + " (", 0), 0u) << errors_[0];
     EXPECT_NE(errors_[0].find("progress will not be kept"), std::string::npos) << errors_[0];
   }
-  clearImmutable(readOnly);
   if (!haveReadOnly) GTEST_SKIP() << "no way to make a read-only directory here; only the uncreatable one was checked";
 }
 
