@@ -85,6 +85,8 @@ class Network final : public AdNetwork, public std::enable_shared_from_this<Netw
     TraceEvent ev{"ad", std::string(ad.placement()) + " " + what,
                   {{"placement", std::string(ad.placement())}, {"what", std::string(what)},
                    {"unit", ad.unitId()}}};
+    if (auto* b = dynamic_cast<const BannerView*>(&ad))  // tells the small banner from the large one
+      ev.fields.push_back({"size", std::to_string(b->size().width) + "x" + std::to_string(b->size().height)});
     if (!reason.empty()) ev.fields.push_back({"reason", reason});
     engine.trace().emit(ev);
   }
