@@ -113,6 +113,16 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
     return false;
   }
   sdlUp_ = true;
+  // Without a display SDL falls back to drawing off screen, where nobody
+  // would see the game: that counts as no display, unless asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string name = driver ? driver : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((name == "offscreen" || name == "dummy") && !(asked && name == asked)) {
+    error = "cannot open a display: no display found (only the " + name + " video driver)";
+    shutdown();
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
