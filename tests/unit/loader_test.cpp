@@ -385,6 +385,11 @@ TEST_F(LoaderTest, ButtonOnClickBindsOperationsOfTheTarget) {
   ]})"),
             "scenes/test.json: play: Button.onClick[0].call: no component on '#menu' (menu) has an operation named "
             "'ControllButtons'");
+  EXPECT_EQ(load(R"({"objects": [
+    {"id": "menu", "components": [{"type": "LtTarget"}]},
+    {"id": "play", "components": [{"type": "Button", "onClick": [{"target": "#menu", "call": "HitBy", "arg": "lots"}]}]}
+  ]})"),
+            "scenes/test.json: play: Button.onClick[0].arg: LtTarget.HitBy takes an int, not 'lots'");
   EXPECT_EQ(load(R"({"objects": [{"id": "t", "components": [{"type": "LtTarget", "onClick": []}]}]})"),
             "scenes/test.json: t: LtTarget.onClick: only a Button takes onClick");
 }

@@ -768,6 +768,19 @@ class Build {
     return o;
   }
 
+  static bool argFits(ValueKind kind, const std::string& arg) {
+    const Value text{arg};
+    int i = 0;
+    float f = 0;
+    bool b = false;
+    switch (kind) {
+      case ValueKind::Int: return detail::valueToInt(text, i);
+      case ValueKind::Float: return detail::valueToFloat(text, f);
+      case ValueKind::Bool: return detail::valueToBool(text, b);
+      default: return true;
+    }
+  }
+
   void resolve() {
     for (const PendingRef& r : refs_) {
       Object* o = find(r.target, r.site, r.path, r.label);
@@ -777,12 +790,22 @@ class Build {
     }
     for (const PendingBinding& b : bindings_) {
       Object* o = find(b.target, b.site, b.path, b.label + ".target");
-      bool found = false;
+      const MethodInfo* m = nullptr;
+      const Component* owner = nullptr;
       for (const auto& comp : o->components())
-        if (comp->type() && comp->type()->findMethod(b.call)) { found = true; break; }
-      if (!found)
+        if (comp->type() && (m = comp->type()->findMethod(b.call))) { owner = comp.get(); break; }
+      if (!m)
         refuse(*b.site.file, b.path, b.label + ".call", "no component on '" + b.target + "' (" + o->path() +
                                                             ") has an operation named '" + b.call + "'");
+      // The argument as the operation will take it when the control fires
+      // (an object argument is looked up then, in the live scene).
+      const std::string& arg = b.click ? static_cast<Button*>(b.comp)->onClickArgs[b.index]
+                                       : static_cast<AnimationClip*>(b.comp)->eventArgs[b.index];
+      if (!arg.empty() && !argFits(m->arg, arg)) {
+        const char* kind = m->arg == ValueKind::Int ? "an int" : m->arg == ValueKind::Float ? "a float" : "a bool";
+        refuse(*b.site.file, b.path, b.label + ".arg",
+               owner->typeName() + "." + b.call + " takes " + kind + ", not '" + arg + "'");
+      }
       if (b.click) static_cast<Button*>(b.comp)->onClickTargets[b.index] = Ref<Object>(o);
       else static_cast<AnimationClip*>(b.comp)->eventTargets[b.index] = Ref<Object>(o);
     }
