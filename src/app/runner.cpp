@@ -373,7 +373,6 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
   }
   run.trace().flush();
   if (counting) printSummary(run.passed(), run.failed());
-  else if (presenter) std::printf("median frame time: %.2f ms\n", presenter->medianFrameMs());
   return code;
 }
 
