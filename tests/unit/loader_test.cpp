@@ -347,10 +347,12 @@ TEST_F(LoaderTest, PrefabInstancesTakeOverridesAndKeepTheirIdsToThemselves) {
 
 TEST_F(LoaderTest, GridLaysOutNamedInstancesOnTheXZPlane) {
   write("prefabs/patch.json", R"({"object": {"id": "p", "tag": "Soil", "children": [{"name": "Seed"}]}})");
+  write("prefabs/crops/wheat.json", R"({"object": {}})");
   ASSERT_EQ(load(R"({"objects": [
     {"id": "field", "name": "Field", "grid": {"prefab": "patch", "rows": 2, "cols": 3, "spacing": [2, 4],
                                               "origin": [1, 0, 1]}},
-    {"id": "none", "grid": {"prefab": "patch", "rows": 0, "cols": 5}}
+    {"id": "none", "grid": {"prefab": "patch", "rows": 0, "cols": 5}},
+    {"id": "deep", "grid": {"prefab": "crops/wheat", "rows": 1, "cols": 1}}
   ]})"),
             "");
   Object& field = at("Field");
@@ -362,6 +364,7 @@ TEST_F(LoaderTest, GridLaysOutNamedInstancesOnTheXZPlane) {
   EXPECT_EQ(at("Field/patch 1,2").tag(), "Soil");
   EXPECT_NE(engine.findByPath("Field/patch 1,2/Seed"), nullptr);
   EXPECT_EQ(at("none").childCount(), 0u);
+  EXPECT_NE(engine.findByPath("deep/wheat 0,0"), nullptr);  // a prefab in a subfolder: named by its file
 }
 
 TEST_F(LoaderTest, ButtonOnClickBindsOperationsOfTheTarget) {

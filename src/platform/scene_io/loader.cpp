@@ -428,11 +428,13 @@ class Build {
     }
     Vec3 origin{};
     if (auto it = g.find("origin"); it != g.end()) origin = readVec3(*it, s, path, "grid.origin");
+    // Cells are named after the prefab's file name alone: a '/' would break child paths.
+    const std::string cellBase = prefabName.substr(prefabName.rfind('/') + 1);
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) {
         RootOverride ov;
         ov.site = s;
-        ov.name = prefabName + " " + std::to_string(r) + "," + std::to_string(c);
+        ov.name = cellBase + " " + std::to_string(r) + "," + std::to_string(c);
         ov.hasPosition = true;
         ov.position = origin + Vec3{sx * static_cast<float>(c), 0, sz * static_cast<float>(r)};
         instantiate(prefabName, &o, path, s, path + "/" + ov.name, "grid.prefab", ov);
