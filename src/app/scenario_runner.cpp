@@ -761,7 +761,9 @@ ScenarioRunner::Outcome ScenarioRunner::teleport(const Cmd& c) {
 
 ScenarioRunner::Outcome ScenarioRunner::stepFrame() {
   applyDriving();
-  if (host_.step && !host_.step()) {
+  if (!host_.step) {
+    engine_.step(host_.frameSeconds);
+  } else if (!host_.step()) {
     message_ = "the window was closed";
     return Outcome::Stopped;
   }

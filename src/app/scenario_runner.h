@@ -22,7 +22,8 @@ class TraceLog;
 // What the loop that hosts a scenario gives it.
 struct ScenarioHost {
   double frameSeconds = 1.0 / 60;  // real seconds per frame
-  // Steps one frame (and presents it when windowed); false when the window was closed.
+  // Steps one frame (and presents it when windowed); false when the window was
+  // closed. Empty: the runner steps the engine itself.
   std::function<bool()> step;
   // Windowed only: writes the current frame as PNG; empty when headless.
   std::function<bool(const std::string& file, std::string& error)> screenshot;
