@@ -320,3 +320,16 @@ TEST_F(CoreTest, FieldsAndMethodsAreReachedByName) {
   EXPECT_EQ(calls.back(), "renamed.A");
   EXPECT_FALSE(r.callOperation("Missing"));
 }
+
+TEST_F(CoreTest, CallDueOnAFrameBoundaryRunsOnThatFrame) {
+  Recorder& r = make("r");
+  r.invoke("A", 0.5);
+  r.invokeRealtime("B", 1.5);
+  for (int frame = 1; frame <= 90; ++frame) {
+    engine.step(1.0 / 60);
+    bool ranA = std::count(calls.begin(), calls.end(), "r.A") == 1;
+    bool ranB = std::count(calls.begin(), calls.end(), "r.B") == 1;
+    EXPECT_EQ(ranA, frame >= 30) << "frame " << frame;
+    EXPECT_EQ(ranB, frame >= 90) << "frame " << frame;
+  }
+}

@@ -241,8 +241,11 @@ void Engine::step(double dt) {
     }
     guard(b.className(), op.c_str(), [&] { m->call(b, Value{}); });
   };
-  scheduler_.runDue(Clock::Game, gameTime_, run);
-  scheduler_.runDue(Clock::Real, realTime_, run);
+  // Clocks are sums of frame times; a call due at 0.5 s must run on frame 30
+  // at 60 fps even though thirty sixtieths add up to a hair under 0.5.
+  constexpr double kDueSlack = 1e-9;
+  scheduler_.runDue(Clock::Game, gameTime_ + kDueSlack, run);
+  scheduler_.runDue(Clock::Real, realTime_ + kDueSlack, run);
 
   for (size_t i = 0; i < lateTicking_.size(); ++i) {
     Behaviour* b = lateTicking_[i].get();
