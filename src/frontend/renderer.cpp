@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/media/media.h"
 #include "platform/media/sky.h"
+#include "platform/vehicle/vehicle.h"
 
 // Sections: shaders | shapes | particles | shadows | frame gathering | drawing
 
@@ -75,7 +76,7 @@ out vec2 vNdc;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
@@ -469,9 +470,9 @@ bool blobShadowFor(const ShadowCaster& c, const std::vector<GroundPiece>& ground
     ex += std::fabs(dot(a, r));
     ez += std::fabs(dot(a, f));
   }
-  float grow = 1.7f + h * 0.1f;
-  ex = ex * grow + 0.2f;
-  ez = ez * grow + 0.2f;
+  float grow = 1.15f + h * 0.1f;
+  ex = ex * grow + 0.35f;
+  ez = ez * grow + 0.35f;
   float lean = sunDir.y > 0.2f ? half.y / sunDir.y * 0.6f : 0.0f;
   out.centre = {c.centre.x - sunDir.x * lean, best->top + 0.02f, c.centre.z - sunDir.z * lean};
   out.axisX[0] = r.x * ex;
@@ -544,13 +545,19 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   // The view.
   view::ViewSetup vs;
   rain_ = 0;
+  const Object* viewer = nullptr;
   if (Camera* cam = activeCamera(e)) {
-    vs.eye = cam->object().position();
-    vs.rot = cam->object().rotation();
+    viewer = &cam->object();
     vs.fovY = cam->fieldOfView;
     vs.nearPlane = std::max(0.01f, cam->nearPlane);
     vs.farPlane = std::max(vs.nearPlane + 1.0f, cam->farPlane);
-    if (auto* r = cam->object().get<RainCameraEffect>(); r && r->enabled()) rain_ = std::max(0.0f, r->intensity);
+  } else if (scan.followCamera) {
+    viewer = &scan.followCamera->object();  // a follow rig without a lens: look through it anyway
+  }
+  if (viewer) {
+    vs.eye = viewer->position();
+    vs.rot = viewer->rotation();
+    if (auto* r = viewer->get<RainCameraEffect>(); r && r->enabled()) rain_ = std::max(0.0f, r->intensity);
   } else {
     vs = view::defaultView(lo, hi);
   }
@@ -623,20 +630,7 @@ void Renderer::draw() {
   gl::ClearColor(skyHorizon_.x, skyHorizon_.y, skyHorizon_.z, 1);
   gl::DepthMask(GL_TRUE);
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  // Sky behind everything.
-  gl::Disable(GL_DEPTH_TEST);
   gl::Disable(GL_BLEND);
-  gl::Disable(GL_CULL_FACE);
-  gl::UseProgram(skyProgram_);
-  gl::UniformMatrix4fv(gl::GetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, invViewProj_.data());
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uEye"), eye_.x, eye_.y, eye_.z);
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uTop"), skyTop_.x, skyTop_.y, skyTop_.z);
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uHorizon"), skyHorizon_.x, skyHorizon_.y, skyHorizon_.z);
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uSunColor"), sunColor_.x, sunColor_.y, sunColor_.z);
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uSunDir"), sunDir_.x, sunDir_.y, sunDir_.z);
-  gl::BindVertexArray(skyVao_);
-  gl::DrawArrays(GL_TRIANGLES, 0, 3);
 
   // Opaque primitives, one instanced call per shape.
   gl::Enable(GL_DEPTH_TEST);
@@ -664,6 +658,23 @@ void Renderer::draw() {
                               static_cast<GLsizei>(d.size() / kInstFloats));
   }
   gl::Disable(GL_CULL_FACE);
+
+  // The sky after the opaque shapes: the depth test leaves it only the
+  // pixels they did not cover, which saves most of its shading.
+  gl::DepthFunc(GL_LEQUAL);
+  gl::DepthMask(GL_FALSE);
+  gl::UseProgram(skyProgram_);
+  gl::UniformMatrix4fv(gl::GetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, invViewProj_.data());
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uEye"), eye_.x, eye_.y, eye_.z);
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uTop"), skyTop_.x, skyTop_.y, skyTop_.z);
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uHorizon"), skyHorizon_.x, skyHorizon_.y, skyHorizon_.z);
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uSunColor"), sunColor_.x, sunColor_.y, sunColor_.z);
+  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uSunDir"), sunDir_.x, sunDir_.y, sunDir_.z);
+  gl::BindVertexArray(skyVao_);
+  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+
+  gl::DepthMask(GL_TRUE);
+  gl::DepthFunc(GL_LESS);
 
   // Blob shadows and particles blend over the opaque picture.
   gl::Enable(GL_BLEND);

@@ -27,6 +27,8 @@ void visit(SceneScan& s, Object& o, bool insideCanvas) {
       if (!s.drivingUI) s.drivingUI = d;
     } else if (auto* car = dynamic_cast<CarController*>(c)) {
       s.cars.push_back(car);
+    } else if (auto* f = dynamic_cast<FollowCamera*>(c)) {
+      if (!s.followCamera) s.followCamera = f;
     }
   }
   for (Object* child : o.children()) visit(s, *child, insideCanvas || canvasHere);
@@ -41,6 +43,7 @@ void SceneScan::collect(Engine& e) {
   audioSources.clear();
   drivingUI = nullptr;
   cars.clear();
+  followCamera = nullptr;
   for (Object* r : e.roots()) visit(*this, *r, false);
 }
 

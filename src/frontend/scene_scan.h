@@ -11,6 +11,7 @@ class ParticleEffect;
 class AudioSource;
 class DrivingUI;
 class CarController;
+class FollowCamera;
 
 struct SceneScan {
   struct CanvasRoot {
@@ -23,6 +24,7 @@ struct SceneScan {
   std::vector<AudioSource*> audioSources;      // enabled sources on shown objects
   DrivingUI* drivingUI = nullptr;              // the first shown, enabled one
   std::vector<CarController*> cars;            // enabled cars on shown objects
+  FollowCamera* followCamera = nullptr;        // the first shown, enabled one
 
   void collect(Engine& e);
 };

@@ -366,6 +366,7 @@ void WindowPresenter::updateDriving(float dt) {
   keys.down = k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_S];
   keys.left = k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A];
   keys.right = k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D];
+  if (engine_->ads && engine_->ads->fullScreenShowing()) keys = {};
   float tilt = VehicleKit::scheme == ControlScheme::Tilt ? readTilt() : 0.0f;
   driving_.apply(*d, keys, tilt, dt);
 }
@@ -416,6 +417,12 @@ bool WindowPresenter::present(Engine& e) {
     handleEvent(e, ev);
   }
   pointers_.dropVanished();
+  if (e.ads && e.ads->fullScreenShowing()) {
+    // The ad covers the game: nothing it showed stays held underneath.
+    if (pointers_.anyHeld()) gameCodeRan_ = true;
+    pointers_.cancelAll();
+    driving_.releaseAll();
+  }
   if (gameCodeRan_) relayout(e);  // draw what the presses changed
 
   int sleep = e.device().sleepTimeout == Device::kNeverSleep ? 1 : 0;
