@@ -37,7 +37,7 @@ void AdOverlay::paint(ImDrawList* dl, const AdNetwork* ads, const FontSet& fonts
   if (!ads || !ads->fullScreenShowing()) return;
   const float k = fit.scale;
   auto px = [&](float x, float y) { return ImVec2(x * k, y * k); };
-  dl->AddRectFilled(px(0, 0), px(fit.width, fit.height), IM_COL32(10, 12, 20, 235));
+  dl->AddRectFilled(px(0, 0), px(fit.width, fit.height), IM_COL32(10, 12, 20, 250));
   Rect2 c = card(fit);
   std::string kind = ads->fullScreenKind();
   bool rewarded = kind.find("rewarded") != std::string::npos;
@@ -46,7 +46,7 @@ void AdOverlay::paint(ImDrawList* dl, const AdNetwork* ads, const FontSet& fonts
   dl->AddRectFilled(px(c.x, c.y), px(c.x + c.w, c.y + c.h), rgba(face, 1), 24 * k);
   dl->AddRectFilled(px(c.x + 30, c.y + 120), px(c.x + c.w - 30, c.y + c.h - 110), IM_COL32(255, 255, 255, 40), 16 * k);
 
-  drawTextBox(dl, fonts, "TEST AD", px(c.x + 30, c.y + 20), px(c.x + c.w - 90, c.y + 70), 44 * k, {1, 1, 1}, 1, 1);
+  drawTextBox(dl, fonts, "TEST AD", px(c.x + 90, c.y + 20), px(c.x + c.w - 90, c.y + 70), 44 * k, {1, 1, 1}, 1, 1);
   drawTextBox(dl, fonts, kindTitle(kind), px(c.x + 30, c.y + 70), px(c.x + c.w - 30, c.y + 110), 28 * k,
               {1, 1, 1}, 0.9f, 1);
   int left = static_cast<int>(std::ceil(std::max(0.0, ads->fullScreenSecondsLeft())));
@@ -55,9 +55,9 @@ void AdOverlay::paint(ImDrawList* dl, const AdNetwork* ads, const FontSet& fonts
   drawSprite(dl, rewarded ? "gift" : "star", px(c.x + c.w * 0.5f - 60, c.y + 140), px(c.x + c.w * 0.5f + 60, c.y + 250),
              {1, 1, 1}, 1);
   drawTextBox(dl, fonts, count, px(c.x + 30, c.y + 265), px(c.x + c.w - 30, c.y + 335), 40 * k, {1, 1, 1}, 1, 1);
-  if (rewarded && left > 0)
-    drawTextBox(dl, fonts, "Closing now skips the reward", px(c.x + 30, c.y + c.h - 95), px(c.x + c.w - 30, c.y + c.h - 45),
-                24 * k, {1, 1, 1}, 0.85f, 1);
+  const char* hint = rewarded && left > 0 ? "Closing now skips the reward" : "Tap the cross to close";
+  drawTextBox(dl, fonts, hint, px(c.x + 30, c.y + c.h - 95), px(c.x + c.w - 30, c.y + c.h - 45), 24 * k, {1, 1, 1},
+              0.85f, 1);
 
   Rect2 b = closeButton(fit);
   ImVec2 bc = px(b.x + b.w * 0.5f, b.y + b.h * 0.5f);

@@ -58,7 +58,11 @@ void star(ImDrawList* dl, ImVec2 c, float r, ImU32 col) {
     float rr = (i % 2 == 0) ? r : r * 0.45f;
     pts[i] = ImVec2(c.x + std::cos(a) * rr, c.y + std::sin(a) * rr);
   }
+  // A fan of triangles: anti-aliased fringes would show as seams between them.
+  ImDrawListFlags saved = dl->Flags;
+  dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
   for (int i = 0; i < 10; ++i) dl->AddTriangleFilled(c, pts[i], pts[(i + 1) % 10], col);
+  dl->Flags = saved;
 }
 
 void arrow(ImDrawList* dl, ImVec2 c, float r, float angle, ImU32 col) {
