@@ -1,0 +1,87 @@
+// Runs the farm executable as a child process for the reliability tests:
+// captured output, a time limit, SIGKILL at a chosen moment, and scratch
+// directories that clean up after themselves.
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace farmtest {
+
+namespace fs = std::filesystem;
+
+// The farm executable under test and this folder's own data.
+const std::string& farmExe();
+fs::path reliabilityDir();
+// A content folder with one quiet scene (the store tests need no game).
+fs::path quietContent();
+
+// A fresh directory under $TMPDIR, removed with everything in it.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& label);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& rel) const { return path_ / rel; }
+
+ private:
+  fs::path path_;
+};
+
+void writeFile(const fs::path& p, const std::string& text);
+std::string readFile(const fs::path& p);
+// Lines of text without their line ends, empty ones dropped.
+std::vector<std::string> lines(const std::string& text);
+
+struct Finished {
+  int exitCode = -1;   // when it exited
+  int signal = 0;      // when a signal ended it
+  bool timedOut = false;
+  std::string out, err;
+  // "exit 3", "signal 11", "timed out": for messages.
+  std::string how() const;
+};
+
+class Child {
+ public:
+  struct Options {
+    // Standard output on a pseudo-terminal, so the child's C library writes
+    // it line by line (a pipe would hold back a whole buffer).
+    bool ptyOut = false;
+    // Run as this user and group (a root test drops to an unprivileged one).
+    bool dropToNobody = false;
+    // The child must not be able to write here; it exits 124 when it can.
+    fs::path mustNotWrite;
+  };
+  Child(const std::vector<std::string>& args, Options o);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Reads what is ready, waiting up to `ms`; false once the child has exited
+  // and its output is drained.
+  bool pump(int ms);
+  void kill();  // SIGKILL
+  // Waits for the exit, reading output; kills it after `seconds`.
+  Finished wait(double seconds);
+  const std::string& out() const { return out_; }
+
+ private:
+  void reap(bool block);
+  pid_t pid_ = -1;
+  int outFd_ = -1, errFd_ = -1;
+  std::string out_, err_;
+  bool exited_ = false;
+  int status_ = 0;
+  bool timedOut_ = false;
+};
+
+// Runs farm with these arguments to its end (or the time limit).
+Finished runFarm(const std::vector<std::string>& args, double seconds = 60, Child::Options o = {});
+
+}  // namespace farmtest
