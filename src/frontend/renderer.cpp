@@ -286,7 +286,7 @@ void instanceAttrib(GLuint loc, GLint comps, size_t strideFloats, size_t offsetF
 
 }  // namespace
 
-Renderer::Renderer() = default;
+Renderer::Renderer() : shapeData_(4) {}
 Renderer::~Renderer() { shutdown(); }
 
 void Renderer::buildShapes() {
@@ -348,7 +348,6 @@ bool Renderer::init(std::string& error) {
   quadVao(shadowVao_, shadowVbo_, kShadowFloats, {{4, 0}, {4, 4}});
   quadVao(particleVao_, particleVbo_, kParticleFloats, {{4, 0}, {4, 4}, {2, 8}});
   gl::BindVertexArray(0);
-  shapeData_.resize(shapes_.size());
   ready_ = true;
   return true;
 }
@@ -530,6 +529,25 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   }
   boundsMin_ = lo;
   boundsMax_ = hi;
+
+  // A sprite renderer paints its picture flat over its object's footprint
+  // (on the top of its mesh, if it has one): worked soil on a field patch.
+  auto& planes = shapeData_[3];
+  for (SpriteRenderer* sr : scan.sprites) {
+    const Object& o = sr->object();
+    const MeshDesc& m = o.mesh;
+    Vec3 s = o.lossyScale();
+    float lift = 0.01f;
+    if (m.shape != MeshDesc::Shape::None) {
+      s = mul(s, Vec3{m.size.x, 1, m.size.z});
+      if (m.shape != MeshDesc::Shape::Plane) lift += m.size.y * 0.5f * o.lossyScale().y;
+    }
+    Quat q = o.rotation();
+    view::Mat4 w = view::trs(o.position() + q * Vec3{0, lift, 0}, q, Vec3{s.x, 1, s.z});
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) planes.push_back(w.at(r, c));
+    planes.insert(planes.end(), {sr->color.x, sr->color.y, sr->color.z, 1.0f});
+  }
 
   sunDir_ = Vec3{-0.35f, 0.8f, -0.5f}.normalized();
   shadowData_.clear();

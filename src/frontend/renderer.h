@@ -82,13 +82,15 @@ class Renderer {
   void shutdown();
 
   // Gathers the frame: camera, instances, shadows; advances particles by dt.
+  // Needs no GL context (only draw() does).
   void prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeight, float dt);
   void draw();
 
   // The camera's rain-drop effect: intensity of the enabled effect on the
   // active camera's object, 0 when there is none.
   float rainIntensity() const { return rain_; }
-  size_t instanceCount() const;
+  size_t instanceCount() const;  // primitives and sprites this frame
+  size_t shadowCount() const { return shadowCount_; }
   size_t particleCount() const { return particleCount_; }
   const view::Mat4& viewProj() const { return viewProj_; }
 

@@ -18,6 +18,8 @@ void visit(SceneScan& s, Object& o, bool insideCanvas) {
     if (c->isDestroying() || !c->enabled()) continue;
     if (auto* p = dynamic_cast<ParticleEffect*>(c)) {
       s.particles.push_back(p);
+    } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+      s.sprites.push_back(sr);
     } else if (auto* cv = dynamic_cast<Canvas*>(c)) {
       if (!insideCanvas && !canvasHere) s.canvases.push_back({&o, cv->sortOrder});
       canvasHere = true;
@@ -38,6 +40,7 @@ void visit(SceneScan& s, Object& o, bool insideCanvas) {
 
 void SceneScan::collect(Engine& e) {
   meshes.clear();
+  sprites.clear();
   particles.clear();
   canvases.clear();
   audioSources.clear();

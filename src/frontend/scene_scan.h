@@ -12,6 +12,7 @@ class AudioSource;
 class DrivingUI;
 class CarController;
 class FollowCamera;
+class SpriteRenderer;
 
 struct SceneScan {
   struct CanvasRoot {
@@ -19,6 +20,7 @@ struct SceneScan {
     int sortOrder;
   };
   std::vector<Object*> meshes;                 // shown objects with a mesh
+  std::vector<SpriteRenderer*> sprites;        // enabled sprite renderers on shown objects
   std::vector<ParticleEffect*> particles;      // enabled effects on shown objects
   std::vector<CanvasRoot> canvases;            // outermost canvases, hierarchy order
   std::vector<AudioSource*> audioSources;      // enabled sources on shown objects

@@ -197,7 +197,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
 }
 
 void WindowPresenter::shutdown() {
-  if (engine_) engine_->device().urlOpener = nullptr;
+  if (engine_ && Engine::current() == engine_) engine_->device().urlOpener = nullptr;
   {
     std::lock_guard<std::mutex> lock(sounds_->m);
     sounds_->listening = false;

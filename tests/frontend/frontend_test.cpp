@@ -12,6 +12,7 @@
 #include "frontend/driving_controls.h"
 #include "frontend/name_words.h"
 #include "frontend/pointer_input.h"
+#include "frontend/rain_overlay.h"
 #include "frontend/renderer.h"
 #include "frontend/scene_scan.h"
 #include "frontend/ui_layout.h"
@@ -623,4 +624,70 @@ TEST(Banners, SitAtTheirAnchors) {
     EXPECT_NEAR(r.y, c.y, 1e-3) << c.position;
     EXPECT_NEAR(r.w, w, 1e-3) << c.position;
   }
+}
+
+// ---------------------------------------------------------------- frame gathering
+
+TEST(FrameGathering, DrawsShownMeshesAndEnabledSpritesOnly) {
+  registerOnce();
+  Engine e;
+  Object& ground = e.createObject("Ground", nullptr, false);
+  ground.mesh.shape = MeshDesc::Shape::Plane;
+  ground.mesh.size = {50, 1, 50};
+  Object& sack = e.createObject("Sack", nullptr, false);
+  sack.mesh.shape = MeshDesc::Shape::Box;
+  sack.setLocalPosition({0, 0.5f, 0});
+  Object& hiddenRoot = e.createObject("Level2", nullptr, false);
+  Object& hiddenBox = e.createObject("Box", &hiddenRoot, true);
+  hiddenBox.mesh.shape = MeshDesc::Shape::Box;
+  Object& patch = e.createObject("Patch", nullptr, false);
+  SpriteRenderer& worked = patch.add<SpriteRenderer>();
+  worked.setEnabled(false);  // an unworked patch shows no picture
+  for (Object* o : {&ground, &sack, &patch}) o->setActive(true);
+
+  Renderer r;
+  SceneScan scan;
+  auto frame = [&] {
+    scan.collect(e);
+    r.prepare(e, scan, 1280, 720, 1.0f / 60);
+  };
+  frame();
+  EXPECT_EQ(r.instanceCount(), 2u);  // the ground and the sack; the hidden level's box is not drawn
+  EXPECT_EQ(r.shadowCount(), 1u);    // the sack on the ground
+  worked.setEnabled(true);           // worked: the picture appears
+  frame();
+  EXPECT_EQ(r.instanceCount(), 3u);
+  hiddenRoot.setActive(true);
+  frame();
+  EXPECT_EQ(r.instanceCount(), 4u);
+  EXPECT_EQ(r.rainIntensity(), 0);
+}
+
+TEST(FrameGathering, RainDropsOnlyThroughACameraWithTheEffectOn) {
+  registerOnce();
+  Engine e;
+  Object& cam = e.createObject("Camera", nullptr, false);
+  cam.add<Camera>();
+  RainCameraEffect& rain = cam.add<RainCameraEffect>();
+  rain.intensity = 0.7f;
+  cam.setActive(true);
+  Renderer r;
+  SceneScan scan;
+  scan.collect(e);
+  r.prepare(e, scan, 1280, 720, 1.0f / 60);
+  EXPECT_FLOAT_EQ(r.rainIntensity(), 0.7f);
+  rain.setEnabled(false);
+  r.prepare(e, scan, 1280, 720, 1.0f / 60);
+  EXPECT_EQ(r.rainIntensity(), 0);
+}
+
+TEST(RainOverlayTest, DropsGatherWhileItRainsAndRunOffAfter) {
+  RainOverlay rain;
+  CanvasFit fit = fitCanvas(1280, 720);
+  for (int i = 0; i < 60; ++i) rain.step(1, 1.0f / 60, fit);
+  EXPECT_GT(rain.dropCount(), 5u);
+  for (int i = 0; i < 600; ++i) rain.step(0, 1.0f / 60, fit);
+  EXPECT_EQ(rain.dropCount(), 0u);
+  for (int i = 0; i < 600; ++i) rain.step(100, 1.0f / 60, fit);  // a downpour stays readable
+  EXPECT_LE(rain.dropCount(), 80u);
 }
