@@ -1,5 +1,19 @@
+// The level scripting classes: set-up and trigger routing, checkpoints, field
+// and grass machines, cut scenes and scenery.
+#include "game/level/scripts/attached_tractor_tools.h"
+#include "game/level/scripts/level_manager.h"
+#include "game/level/scripts/next_objective_check.h"
+#include "game/level/scripts/player_collisions_detector.h"
 #include "game/register.h"
 
 namespace farm {
-void registerLevelScriptTypes() {}
+
+void registerLevelScriptTypes() {
+  // set-up and trigger routing
+  LevelManager::bind();
+  PlayerCollisionsDetector::bind();
+  NextObjectiveCheck::bind();
+  AttachedTractorTools::bind();
+}
+
 }  // namespace farm
