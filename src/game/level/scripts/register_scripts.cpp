@@ -1,9 +1,12 @@
 // The level scripting classes: set-up and trigger routing, checkpoints, field
 // and grass machines, cut scenes and scenery.
 #include "game/level/scripts/attached_tractor_tools.h"
+#include "game/level/scripts/check_point_manager.h"
+#include "game/level/scripts/grass_collecting_check_point_manager.h"
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/next_objective_check.h"
 #include "game/level/scripts/player_collisions_detector.h"
+#include "game/level/scripts/trigger_object_in_game.h"
 #include "game/register.h"
 
 namespace farm {
@@ -14,6 +17,10 @@ void registerLevelScriptTypes() {
   PlayerCollisionsDetector::bind();
   NextObjectiveCheck::bind();
   AttachedTractorTools::bind();
+  // checkpoints
+  CheckPointManager::bind();
+  GrassCollectingCheckPointManager::bind();
+  TriggerObjectInGame::bind();
 }
 
 }  // namespace farm
