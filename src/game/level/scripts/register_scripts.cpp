@@ -2,11 +2,15 @@
 // and grass machines, cut scenes and scenery.
 #include "game/level/scripts/attached_tractor_tools.h"
 #include "game/level/scripts/check_point_manager.h"
+#include "game/level/scripts/field_ploughing_script.h"
 #include "game/level/scripts/grass_collecting_check_point_manager.h"
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/next_objective_check.h"
 #include "game/level/scripts/player_collisions_detector.h"
+#include "game/level/scripts/seeding_machine_trigger.h"
+#include "game/level/scripts/set_partciles_on_and_off.h"
 #include "game/level/scripts/trigger_object_in_game.h"
+#include "game/level/scripts/water_motor_trigger_script.h"
 #include "game/register.h"
 
 namespace farm {
@@ -21,6 +25,11 @@ void registerLevelScriptTypes() {
   CheckPointManager::bind();
   GrassCollectingCheckPointManager::bind();
   TriggerObjectInGame::bind();
+  // field work machines
+  FieldPloughingScript::bind();
+  SeedingMachineTrigger::bind();
+  WaterMotorTriggerScript::bind();
+  SetPartcilesOnAndOff::bind();
 }
 
 }  // namespace farm
