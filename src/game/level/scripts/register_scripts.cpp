@@ -4,6 +4,10 @@
 #include "game/level/scripts/check_point_manager.h"
 #include "game/level/scripts/field_ploughing_script.h"
 #include "game/level/scripts/grass_collecting_check_point_manager.h"
+#include "game/level/scripts/grass_cutting_event_trigger.h"
+#include "game/level/scripts/grass_cutting_mechanism.h"
+#include "game/level/scripts/grass_picker_event_trigger.h"
+#include "game/level/scripts/grass_staking_script.h"
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/next_objective_check.h"
 #include "game/level/scripts/player_collisions_detector.h"
@@ -30,6 +34,11 @@ void registerLevelScriptTypes() {
   SeedingMachineTrigger::bind();
   WaterMotorTriggerScript::bind();
   SetPartcilesOnAndOff::bind();
+  // grass machines
+  GrassCuttingMechanism::bind();
+  GrassCuttingEventTrigger::bind();
+  GrassPickerEventTrigger::bind();
+  GrassStakingScript::bind();
 }
 
 }  // namespace farm
