@@ -29,6 +29,7 @@
 #include "frontend/rain_overlay.h"
 #include "frontend/renderer.h"
 #include "frontend/scene_scan.h"
+#include "frontend/shortcuts.h"
 #include "frontend/ui_layout.h"
 #include "frontend/ui_painter.h"
 #include "platform/ads_sdk/ad_network.h"
@@ -68,8 +69,6 @@ class WindowPresenter final : public Presenter {
   void pointerDown(Engine& e, long long id, float wx, float wy);
   void pointerMove(long long id, float wx, float wy);
   void pointerUp(Engine& e, long long id, float wx, float wy);
-  void pressPauseButton(Engine& e);
-  void toggleFpsCounter(Engine& e);
   void updateSound(Engine& e);
   void updateDriving(float dt);
   float readTilt() const;
@@ -257,38 +256,6 @@ void WindowPresenter::pointerUp(Engine& e, long long id, float wx, float wy) {
   driving_.up(id);
 }
 
-void WindowPresenter::pressPauseButton(Engine& e) {
-  Button* pause = nullptr;
-  if (Object* o = e.findByName("PauseButton")) pause = o->get<Button>();
-  if (!pause) {
-    // The gameplay controller's pause button, found through its fields.
-    const TypeInfo* gm = Registry::global().find("GameManager");
-    const FieldInfo* f = gm ? gm->findField("pauseButtonGamePlay") : nullptr;
-    if (f) {
-      e.forEachObject([&](Object& o) {
-        if (pause) return;
-        Component* c = o.componentOfType(gm);
-        if (!c) return;
-        if (f->refComponent) pause = dynamic_cast<Button*>(f->refComponent(*c, 0));
-        if (!pause && f->refObject)
-          if (Object* t = f->refObject(*c, 0)) pause = t->get<Button>();
-      });
-    }
-  }
-  bool adUp = e.ads && e.ads->fullScreenShowing();
-  if (pause && !adUp && pause->canBeClicked()) {
-    pause->click();
-    gameCodeRan_ = true;
-  }
-}
-
-void WindowPresenter::toggleFpsCounter(Engine& e) {
-  if (Object* o = e.findByName("FPSCounter")) {
-    o->setActive(!o->activeSelf());
-    gameCodeRan_ = true;
-  }
-}
-
 void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
   switch (ev.type) {
     case SDL_QUIT:
@@ -314,8 +281,11 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
       break;
     case SDL_KEYDOWN:
       if (ev.key.repeat) break;
-      if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) pressPauseButton(e);
-      else if (ev.key.keysym.sym == SDLK_F3) toggleFpsCounter(e);
+      if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) {
+        if (pressPauseButton(e)) gameCodeRan_ = true;
+      } else if (ev.key.keysym.sym == SDLK_F3) {
+        if (toggleFrameRateCounter(e)) gameCodeRan_ = true;
+      }
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)

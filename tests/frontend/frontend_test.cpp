@@ -15,10 +15,12 @@
 #include "frontend/rain_overlay.h"
 #include "frontend/renderer.h"
 #include "frontend/scene_scan.h"
+#include "frontend/shortcuts.h"
 #include "frontend/ui_layout.h"
 #include "frontend/view_math.h"
 #include "game/register.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/media/media.h"
 #include "platform/scene_io/loader.h"
 #include "platform/ui/ui.h"
@@ -690,4 +692,47 @@ TEST(RainOverlayTest, DropsGatherWhileItRainsAndRunOffAfter) {
   EXPECT_EQ(rain.dropCount(), 0u);
   for (int i = 0; i < 600; ++i) rain.step(100, 1.0f / 60, fit);  // a downpour stays readable
   EXPECT_LE(rain.dropCount(), 80u);
+}
+
+// ---------------------------------------------------------------- keyboard shortcuts
+
+TEST(Shortcuts, EscapeFindsThePauseButtonByNameOrThroughTheGameplayController) {
+  registerOnce();
+  Engine e;
+  EXPECT_EQ(findPauseButton(e), nullptr);
+  EXPECT_FALSE(pressPauseButton(e));  // no pause button: nothing happens
+
+  // The gameplay controller's field, read through the registry; left hidden
+  // so that none of its hooks run.
+  const TypeInfo* gmType = Registry::global().find("GameManager");
+  ASSERT_NE(gmType, nullptr);
+  Object& gmObject = e.createObject("GameManager", nullptr, false);
+  Component& gm = gmObject.addComponent(gmType->factory());
+  Object& hudPause = e.createObject("HudPause", nullptr, true);
+  Button& viaField = hudPause.add<Button>();
+  ASSERT_TRUE(gmType->findField("pauseButtonGamePlay")->setRef(gm, 0, &hudPause));
+  EXPECT_EQ(findPauseButton(e), &viaField);
+
+  Object& named = e.createObject("PauseButton", nullptr, true);
+  Button& byName = named.add<Button>();
+  EXPECT_EQ(findPauseButton(e), &byName);  // the named one comes first
+
+  int clicks = 0;
+  byName.addListener([&] { ++clicks; });
+  EXPECT_TRUE(pressPauseButton(e));
+  EXPECT_EQ(clicks, 1);
+  byName.interactable = false;  // a greyed-out pause button ignores Escape too
+  EXPECT_FALSE(pressPauseButton(e));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Shortcuts, F3ShowsAndHidesTheFrameRateCounter) {
+  registerOnce();
+  Engine e;
+  EXPECT_FALSE(toggleFrameRateCounter(e));
+  Object& fps = e.createObject("FPSCounter", nullptr, true);
+  EXPECT_TRUE(toggleFrameRateCounter(e));
+  EXPECT_FALSE(fps.activeSelf());
+  EXPECT_TRUE(toggleFrameRateCounter(e));
+  EXPECT_TRUE(fps.activeSelf());
 }
