@@ -95,7 +95,7 @@ class WindowPresenter final : public Presenter {
   RainOverlay rain_;
   AudioMixer mixer_;
   std::shared_ptr<SoundQueue> sounds_ = std::make_shared<SoundQueue>();
-  bool gameCodeRan_ = false;  // a press reached game code: lay out again before drawing
+  bool gameCodeRan_ = false;  // the event being handled reached game code
   int screenSaver_ = -2;      // the last sleep setting applied
   Engine* engine_ = nullptr;
   std::vector<double> frameMs_;
@@ -244,6 +244,7 @@ void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {
 
 void WindowPresenter::pointerMove(long long id, float wx, float wy) {
   float x = ui_.toCanvas(wx), y = ui_.toCanvas(wy);
+  if (pointers_.anyHeld()) gameCodeRan_ = true;  // a slider's listeners, a press area's end
   pointers_.move(id, x, y, ui_);
   driving_.move(id, x, y);
 }
@@ -380,20 +381,24 @@ bool WindowPresenter::present(Engine& e) {
   SDL_GetWindowSize(window_, &winW_, &winH_);
   SDL_GL_GetDrawableSize(window_, &fbW_, &fbH_);
   relayout(e);
-  gameCodeRan_ = false;
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     ImGui_ImplSDL2_ProcessEvent(&ev);
+    gameCodeRan_ = false;
     handleEvent(e, ev);
+    // A press may show or hide panels: the next event (and the picture)
+    // must meet the UI as it is now.
+    if (gameCodeRan_) relayout(e);
   }
   pointers_.dropVanished();
   if (e.ads && e.ads->fullScreenShowing()) {
     // The ad covers the game: nothing it showed stays held underneath.
-    if (pointers_.anyHeld()) gameCodeRan_ = true;
-    pointers_.cancelAll();
+    if (pointers_.anyHeld()) {
+      pointers_.cancelAll();
+      relayout(e);
+    }
     driving_.releaseAll();
   }
-  if (gameCodeRan_) relayout(e);  // draw what the presses changed
 
   int sleep = e.device().sleepTimeout == Device::kNeverSleep ? 1 : 0;
   if (sleep != screenSaver_) {
