@@ -2,6 +2,8 @@
 // typo stops the run at once (exit 2) instead of half-way through a level.
 #include "app/scenario.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -472,6 +474,9 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
 }
 
 Scenario loadScenario(const std::string& path) {
+  // A folder opens like a file and reads as empty: it would pass as a scenario without commands.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw ScenarioError(path, 0, "cannot read the scenario file: it is a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ScenarioError(path, 0, "cannot read the scenario file");
   std::ostringstream buf;
