@@ -11,7 +11,7 @@ namespace farm {
 CanvasFit fitCanvas(float w, float h) {
   CanvasFit f;
   if (w <= 0 || h <= 0) return f;
-  f.scale = std::sqrt((w / kCanvasWidth) * (h / kCanvasHeight));
+  f.scale = std::min(w / kCanvasWidth, h / kCanvasHeight);
   f.width = w / f.scale;
   f.height = h / f.scale;
   return f;

@@ -2,9 +2,10 @@
 // which control a press at a point reaches. Pure layout: no drawing, no GL,
 // so it is tested headless.
 //
-// The canvas is designed at 1280x720. A window of another shape stretches
-// the canvas so anchors still reach the window's edges, with one uniform
-// scale (the geometric mean of the two axis ratios) for sizes and fonts.
+// The canvas is designed at 1280x720. A window of another shape scales it
+// uniformly until the design fits inside, and the canvas grows along the
+// longer side to the window's edges: a panel made for 1280x720 is always
+// whole on screen, and anchors still reach the window's edges.
 #pragma once
 #include <vector>
 

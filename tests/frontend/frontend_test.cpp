@@ -82,14 +82,16 @@ class UiFixture : public ::testing::Test {
 
 // ---------------------------------------------------------------- canvas and layout
 
-TEST(CanvasFit, KeepsDesignSizeAtItsAspectAndStretchesTheLongSide) {
+TEST(CanvasFit, TheDesignFitsInsideAndTheCanvasGrowsAlongTheLongerSide) {
   struct Case {
     float w, h, scale, cw, ch;
   } cases[] = {
       {1280, 720, 1, 1280, 720},
       {2560, 1440, 2, 1280, 720},
       {640, 360, 0.5f, 1280, 720},
-      {1920, 720, std::sqrt(1.5f), 1920 / std::sqrt(1.5f), 720 / std::sqrt(1.5f)},  // wider phone
+      {1920, 720, 1, 1920, 720},        // a long phone: wider canvas
+      {1600, 600, 600.0f / 720, 1920, 720},
+      {1024, 768, 0.8f, 1280, 960},     // a tablet: taller canvas
   };
   for (const auto& c : cases) {
     CanvasFit f = fitCanvas(c.w, c.h);
@@ -153,13 +155,22 @@ TEST_F(UiFixture, NestedRectsFollowTheirParentsAndHiddenOnesAreLeftOut) {
   EXPECT_EQ(ui.nodes()[static_cast<size_t>(i)].parent, p);
 }
 
-TEST_F(UiFixture, AnchoredControlsReachTheEdgesOfAWiderWindow) {
+TEST_F(UiFixture, AnchoredControlsReachTheEdgesAndDesignPanelsStayWholeInAnyWindow) {
   Object& corner = rect("Corner", canvas, {1, 1, 0}, {0, 0, 0}, {100, 100, 0}, {1, 1, 0});
+  Object& panel = rect("Panel", canvas, {0.5f, 0.5f, 0}, {0, 0, 0}, {1280, 720, 0});  // made for the design size
   show();
-  layout(1920, 720);
-  const Rect2& r = ui.nodes()[static_cast<size_t>(nodeOf(corner))].rect;
-  EXPECT_NEAR((r.x + r.w) * ui.fit().scale, 1920, 1e-2);
-  EXPECT_NEAR((r.y + r.h) * ui.fit().scale, 720, 1e-2);
+  for (auto [w, h] : {std::pair{1920.0f, 720.0f}, std::pair{1600.0f, 600.0f}, std::pair{1024.0f, 768.0f}}) {
+    layout(w, h);
+    const float k = ui.fit().scale;
+    const Rect2& c = ui.nodes()[static_cast<size_t>(nodeOf(corner))].rect;
+    EXPECT_NEAR((c.x + c.w) * k, w, 1e-2) << w << "x" << h;
+    EXPECT_NEAR((c.y + c.h) * k, h, 1e-2) << w << "x" << h;
+    const Rect2& p = ui.nodes()[static_cast<size_t>(nodeOf(panel))].rect;
+    EXPECT_GE(p.x * k, -1e-3) << w << "x" << h;
+    EXPECT_GE(p.y * k, -1e-3) << w << "x" << h;
+    EXPECT_LE((p.x + p.w) * k, w + 1e-2) << w << "x" << h;
+    EXPECT_LE((p.y + p.h) * k, h + 1e-2) << w << "x" << h;
+  }
 }
 
 TEST_F(UiFixture, TopmostControlTakesThePress) {
