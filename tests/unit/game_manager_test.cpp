@@ -7,9 +7,14 @@
 #include <cmath>
 #include <memory>
 
+#include "game/ads/ad_ids.h"
+#include "game/ads/ads_manger.h"
 #include "game/analytics/analytics_manager.h"
 #include "game/level/game_manager.h"
+#include "game/level/scripts/level_manager.h"
+#include "game/level/scripts/player_collisions_detector.h"
 #include "game/register.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/core/engine.h"
 #include "platform/media/media.h"
@@ -70,6 +75,7 @@ class GameManagerTest : public ::testing::Test {
     eng().trace().addListener([this](const TraceEvent& e) {
       if (e.kind == "analytics") events.push_back(e.text);
       if (e.kind == "audio") sounds.push_back(e.text);
+      if (e.kind == "ad") adActs.push_back(e.text);
     });
     eng().setSceneTable({{"Splash", ""}, {"MainMenu", ""}, {"GamePlay", ""}});
     eng().setSceneBuilder([](Engine&, int, const SceneEntry&) {});
@@ -196,6 +202,30 @@ class GameManagerTest : public ::testing::Test {
     o.setActive(true);
     return service;
   }
+  // The ad service on the test ad network, started before the controller.
+  AdsManger& withAds(bool fill = true) {
+    AdNetwork& net = installTestAdNetwork(eng());
+    network = &net;
+    if (!fill) net.setPlacementMode("all", AdFillMode::NoFill);
+    auto ids = std::make_shared<AdIds>();
+    ids->bannerOneID = "banner";
+    ids->interstitalIDs = {"inter0", "inter1"};
+    ids->appOpenID = "open";
+    ids->rewardedID = "rewarded";
+    ids->rewardedInterstitialID = "rinter";
+    Object& o = hidden("Ads");
+    AdsManger& ads = o.add<AdsManger>();
+    ads.adIDs = ids;
+    o.setActive(true);
+    eng().step(kFrame);
+    return ads;
+  }
+  // Visible flag of the small (320 wide) or large (300 wide) banner view.
+  bool bannerShown(int width) const {
+    for (const AdBannerState& b : network->banners())
+      if (b.width == width) return b.visible;
+    return false;
+  }
   long count(const std::vector<std::string>& v, const std::string& s) const {
     return std::count(v.begin(), v.end(), s);
   }
@@ -204,7 +234,8 @@ class GameManagerTest : public ::testing::Test {
   std::unique_ptr<Engine> engine_;
   GameManager* gm = nullptr;
   Object* gmRoot = nullptr;
-  std::vector<std::string> errors, events, sounds;
+  std::vector<std::string> errors, events, sounds, adActs;
+  AdNetwork* network = nullptr;
 };
 
 // ------------------------------------------------------------------ start-up
@@ -462,6 +493,51 @@ TEST_F(GameManagerTest, SackPickupsCountToTheTotalAndTheLabelFollowsASecondLater
   EXPECT_EQ(gm->sackBagsCollectionText->text, "5/5");
   gm->AddSackBag(1);
   EXPECT_EQ(gm->sackBagsCollected, 5) << "a sixth pickup stays at the total";
+}
+
+TEST_F(GameManagerTest, EachPickupShowsTheLoadAtTheNewCountOnTheVehicle) {
+  struct {
+    std::vector<Object*> sacks, bags;
+  } loads;
+  auto& router = tractor(0).add<PlayerCollisionsDetector>();
+  for (int i = 0; i < 6; ++i) {
+    loads.sacks.push_back(&hidden("Sack load", &tractor(0)));
+    router.allSacks.emplace_back(loads.sacks.back());
+  }
+  for (int i = 0; i < 3; ++i) {
+    loads.bags.push_back(&hidden("Bag load", &tractor(0)));
+    router.allFertilizerPackets.emplace_back(loads.bags.back());
+  }
+  start();
+  ASSERT_EQ(PlayerCollisionsDetector::instance.get(), &router);
+  gm->AddSackBag(1);
+  gm->AddSackBag(1);
+  EXPECT_FALSE(loads.sacks[0]->activeSelf()) << "entry 0 is never shown by a pickup";
+  EXPECT_TRUE(loads.sacks[1]->activeSelf());
+  EXPECT_TRUE(loads.sacks[2]->activeSelf());
+  EXPECT_FALSE(loads.sacks[3]->activeSelf());
+  for (int i = 0; i < 3; ++i) gm->AddSackBag(1);
+  loads.sacks[5]->setActive(false);
+  gm->AddSackBag(1);  // a sixth pickup shows entry 5 again
+  EXPECT_TRUE(loads.sacks[5]->activeSelf());
+  // A shorter load array shows nothing past its end and counting goes on.
+  for (int i = 0; i < 4; ++i) gm->AddFertilizerBag(1);
+  EXPECT_TRUE(loads.bags[2]->activeSelf());
+  EXPECT_EQ(gm->fertilizersBagsCollected, 4);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(GameManagerTest, FinishPointShowsOnlyOnceBothCollectionsAreComplete) {
+  auto& levelSetUp = level(0).add<LevelManager>();
+  Object& finish = hidden("FinishPoint", &level(0));
+  levelSetUp.finshPointForLevel = &finish;
+  start();
+  for (int i = 0; i < 5; ++i) gm->AddSackBag(1);
+  EXPECT_FALSE(finish.activeSelf()) << "sacks alone never reveal it";
+  for (int i = 0; i < 4; ++i) gm->AddFertilizerBag(1);
+  EXPECT_FALSE(finish.activeSelf());
+  gm->AddFertilizerBag(1);
+  EXPECT_TRUE(finish.activeSelf());
 }
 
 TEST_F(GameManagerTest, FertilizerPickupsCountTheSameWay) {
@@ -896,6 +972,71 @@ TEST_F(GameManagerTest, SkipOnThePausePanelAdvancesWithoutPaying) {
   EXPECT_EQ(stored("Coins"), 0);
   advance(2.0);
   EXPECT_EQ(eng().sceneIndex(), 2);
+}
+
+// ------------------------------------------------------------ ad service
+
+TEST_F(GameManagerTest, SmallBannerInPlayAndLargeBannerWithAnInterstitialOnPanels) {
+  withAds();
+  start();
+  advance(1.0);  // the banners and the first interstitial load
+  EXPECT_TRUE(bannerShown(320));
+  EXPECT_FALSE(bannerShown(300));
+  adActs.clear();
+  press(gm->pauseButtonGamePlay);
+  EXPECT_TRUE(bannerShown(300));
+  EXPECT_FALSE(bannerShown(320));
+  EXPECT_EQ(count(adActs, "interstitial show"), 1);
+  advance(4.0);  // the interstitial closes
+  press(gm->resumeButtonPausePanel);
+  EXPECT_TRUE(bannerShown(320));
+  EXPECT_FALSE(bannerShown(300));
+  gm->ShowCompletePanel();
+  EXPECT_TRUE(bannerShown(300));
+  EXPECT_FALSE(bannerShown(320));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(GameManagerTest, RewardedButtonsStoreTheirPurposeAndKeepTheirPanelWithoutAVideo) {
+  struct Case {
+    Ref<Button> GameManager::*button;
+    Rewards purpose;
+  };
+  const Case cases[] = {
+      {&GameManager::skipLevelAdButtonPausePanel, Rewards::skipLevelOnPausePanel},
+      {&GameManager::skipLevelButtonFailPanel, Rewards::skipLevelOnFailPanel},
+      {&GameManager::doubleRewardAdButtonCompletePanel, Rewards::doubleRewardOnCompletePanel},
+      {&GameManager::doubleRewardClaimButtonPreCompletePanel, Rewards::doubleRewardOnPreCompletePanel},
+      {&GameManager::freeGiftButtonGamePlay, Rewards::coins1000FromMainMenu},
+      {&GameManager::freeGiftTriggerPanelButton, Rewards::giveUserGiftOnTriggerPanel},
+  };
+  AdsManger& ads = withAds(false);
+  start();
+  advance(1.0);
+  for (const Case& c : cases) {
+    Button& b = *(gm->*c.button);
+    SCOPED_TRACE(b.object().path());
+    Object* panel = b.object().parent();
+    panel->setActive(true);
+    ads.rewardedVideo = Rewards::none;
+    press(gm->*c.button);
+    EXPECT_EQ(ads.rewardedVideo, c.purpose);
+    EXPECT_TRUE(panel->activeSelf()) << "no video: the offer stays up";
+    EXPECT_FALSE(network->fullScreenShowing());
+  }
+  EXPECT_EQ(stored("Coins") + stored("Cash"), 0);
+}
+
+TEST_F(GameManagerTest, HudGiftIsPaidAfterTheRewardedVideo) {
+  withAds();
+  start();
+  advance(1.0);  // the rewarded ad loads
+  press(gm->freeGiftButtonGamePlay);
+  EXPECT_TRUE(network->fullScreenShowing());
+  advance(3.2);  // watched to the end, then the reward dispatch
+  EXPECT_EQ(stored("Coins"), 500);
+  EXPECT_EQ(gm->giftAwardedTextGiftButton->text, "500 Coins Rewarded");
+  EXPECT_EQ(AdsManger::Instance->rewardedVideo, Rewards::none);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "game/ads/ads_manger.h"
 #include "game/analytics/analytics_manager.h"
+#include "game/level/scripts/level_manager.h"
+#include "game/level/scripts/player_collisions_detector.h"
 #include "game/shell/preffs_manager.h"
 #include "game/shell/scene_table.h"
 #include "platform/core/engine.h"
@@ -643,11 +645,18 @@ void GameManager::OnNoThanksButtonTriggerPanelClick() { CloseTriggerPanel(); }
 int GameManager::storedLevel() const { return engine().store().getInt(PreffsManager::levelNumberOffRoadMode); }
 
 void GameManager::ShowVehicleLoad(bool fertilizer, int count) {
-  (void)fertilizer;
-  (void)count;
+  // The vehicle shows its load entry k after the k-th pickup, when it has one.
+  PlayerCollisionsDetector* router = PlayerCollisionsDetector::instance.get();
+  if (!router) return;
+  const auto& loads = fertilizer ? router->allFertilizerPackets : router->allSacks;
+  if (count >= 0 && count < static_cast<int>(loads.size())) loads[static_cast<size_t>(count)]->setActive(true);
 }
 
-void GameManager::ShowFinishPoint() {}
+void GameManager::ShowFinishPoint() {
+  LevelManager* level = LevelManager::instance.get();
+  if (!level) throw std::runtime_error("GameManager: no level set-up holds a finish point to reveal");
+  level->finshPointForLevel->setActive(true);
+}
 
 // --------------------------------------------------------------------- bind
 
