@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
