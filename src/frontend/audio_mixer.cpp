@@ -204,6 +204,10 @@ void AudioMixer::close() {
   device_ = 0;
 }
 
+void AudioMixer::setPaused(bool paused) {
+  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void AudioMixer::lock() {
   if (device_) SDL_LockAudioDevice(device_);
 }

@@ -32,6 +32,8 @@ class AudioMixer {
   bool open(std::string& error);
   void close();
   bool isOpen() const { return device_ != 0; }
+  // Silences the device while the app is in the background.
+  void setPaused(bool paused);
 
   // A sound played once on top of the rest; volume 0..1.
   void playOnce(ClipSound s, float volume);

@@ -65,6 +65,7 @@ class WindowPresenter final : public Presenter {
 
  private:
   void handleEvent(Engine& e, const SDL_Event& ev);
+  void setForeground(Engine& e, bool foreground);
   void pointerDown(Engine& e, long long id, float wx, float wy);
   void pointerMove(long long id, float wx, float wy);
   void pointerUp(Engine& e, long long id, float wx, float wy);
@@ -256,6 +257,14 @@ void WindowPresenter::pointerUp(Engine& e, long long id, float wx, float wy) {
   driving_.up(id);
 }
 
+void WindowPresenter::setForeground(Engine& e, bool foreground) {
+  mixer_.setPaused(!foreground);
+  if (e.device().appForeground() != foreground) {
+    e.device().setAppForeground(foreground);  // the app-open ad listens for the return
+    gameCodeRan_ = true;
+  }
+}
+
 void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
   switch (ev.type) {
     case SDL_QUIT:
@@ -268,17 +277,13 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
           pointers_.cancelAll();
           driving_.releaseAll();
           break;
-        case SDL_WINDOWEVENT_MINIMIZED: e.device().setAppForeground(false); break;
-        case SDL_WINDOWEVENT_RESTORED:
-          if (!e.device().appForeground()) e.device().setAppForeground(true);
-          break;
+        case SDL_WINDOWEVENT_MINIMIZED: setForeground(e, false); break;
+        case SDL_WINDOWEVENT_RESTORED: setForeground(e, true); break;
         default: break;
       }
       break;
-    case SDL_APP_WILLENTERBACKGROUND: e.device().setAppForeground(false); break;
-    case SDL_APP_DIDENTERFOREGROUND:
-      if (!e.device().appForeground()) e.device().setAppForeground(true);
-      break;
+    case SDL_APP_WILLENTERBACKGROUND: setForeground(e, false); break;
+    case SDL_APP_DIDENTERFOREGROUND: setForeground(e, true); break;
     case SDL_KEYDOWN:
       if (ev.key.repeat) break;
       if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) {
@@ -407,6 +412,8 @@ bool WindowPresenter::present(Engine& e) {
   }
   updateDriving(dt);
   updateSound(e);
+
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return !quit_;  // nothing to show
 
   Uint64 t0 = SDL_GetPerformanceCounter();
   renderer_.prepare(e, scan_, fbW_, fbH_, dt * e.timeScale());
