@@ -117,6 +117,13 @@ bool drawSprite(ImDrawList* dl, const std::string& rawName, ImVec2 p0, ImVec2 p1
     ImU32 col = tinted(white, tint, alpha);
     dl->AddRectFilled(P(-0.55f, -0.65f), P(-0.15f, 0.65f), col, r * 0.08f);
     dl->AddRectFilled(P(0.15f, -0.65f), P(0.55f, 0.65f), col, r * 0.08f);
+  } else if (words.has("video")) {
+    // "Watch a video": a screen with a play mark.
+    dl->AddRectFilled(P(-0.9f, -0.6f), P(0.9f, 0.6f), tinted({0.85f, 0.2f, 0.25f}, tint, alpha), r * 0.2f);
+    arrow(dl, P(0.08f, 0), r * 0.42f, 0, tinted(white, tint, alpha));
+  } else if (words.has("play") && words.has("circle")) {
+    dl->AddCircleFilled(c, r * 0.95f, tinted({0.25f, 0.62f, 0.28f}, tint, alpha), 32);
+    arrow(dl, P(0.1f, 0), r * 0.5f, 0, tinted(white, tint, alpha));
   } else if (words.has("play") || words.has("next")) {
     arrow(dl, P(0.1f, 0), r * 0.75f, 0, tinted(white, tint, alpha));
   } else if (words.has("left") || words.has("back") || words.has("prev")) {
