@@ -199,7 +199,7 @@ class Run : public AutoplayHost {
     switch (out) {
       case ScenarioRunner::Outcome::Done: return kExitDone;
       case ScenarioRunner::Outcome::Failed: printError(runner.message()); return kExitFailed;
-      case ScenarioRunner::Outcome::ContentError: printError(runner.message()); return kExitContent;
+      case ScenarioRunner::Outcome::ContentError: reportContentError(runner.message()); return kExitContent;
       case ScenarioRunner::Outcome::Stopped:
         if (frameLimitHit_) {
           printError(s.file + ": stopped after " + std::to_string(o_.frames) + " frames (--frames)");
@@ -218,7 +218,7 @@ class Run : public AutoplayHost {
       if (untilFrames >= 0 && static_cast<long long>(engine_.frameCount()) >= untilFrames) break;
       if (!stepFrame()) break;
       if (!engine_.contentError().empty()) {
-        printError(engine_.contentError());
+        reportContentError(engine_.contentError());
         return kExitContent;
       }
     }
@@ -239,7 +239,7 @@ class Run : public AutoplayHost {
         engine_.step(dt_);
         acc -= dt_;
         if (!engine_.contentError().empty()) {
-          printError(engine_.contentError());
+          reportContentError(engine_.contentError());
           return kExitContent;
         }
         long long n = static_cast<long long>(engine_.frameCount());
@@ -253,6 +253,13 @@ class Run : public AutoplayHost {
   }
 
   void startClock() { clockStart_ = presenter_ ? presenter_->clock() : 0; }
+
+  // A scene refused mid-run is an error line of the engine's log, which the
+  // console already shows unless the log goes only to a trace on standard
+  // output: the player sees the message once.
+  void reportContentError(const std::string& message) {
+    if (trace_.toStdout()) printError(message);
+  }
 
  private:
   const RunOptions& o_;

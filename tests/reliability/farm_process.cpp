@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -140,6 +141,18 @@ Child::Child(const std::vector<std::string>& args, Options o) {
         ::unlink(probe.c_str());
         ::_exit(124);
       }
+    }
+    if (o.memoryLimitMb > 0) {
+#if defined(__SANITIZE_ADDRESS__)
+      // The sanitizer reserves far more address space than it uses: cap what it holds instead.
+      std::string opts = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+      opts += (opts.empty() ? "" : ":") + std::string("hard_rss_limit_mb=") + std::to_string(o.memoryLimitMb);
+      ::setenv("ASAN_OPTIONS", opts.c_str(), 1);
+#else
+      const rlim_t bytes = static_cast<rlim_t>(o.memoryLimitMb) << 20;
+      const rlimit lim{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &lim);
+#endif
     }
     ::execv(argv[0], argv.data());
     ::_exit(127);

@@ -56,6 +56,9 @@ class Child {
     bool dropToNobody = false;
     // The child must not be able to write here; it exits 124 when it can.
     fs::path mustNotWrite;
+    // A cap on the child's memory, so a runaway build fails fast instead of
+    // taking the machine down (0: none).
+    int memoryLimitMb = 0;
   };
   Child(const std::vector<std::string>& args, Options o);
   ~Child();
