@@ -110,7 +110,7 @@ void DrivingControls::paint(ImDrawList* dl, float k) const {
     ImU32 rim = rgba(Vec3{0.12f, 0.12f, 0.14f}, 0.85f);
     dl->AddCircle(c, r * 0.88f, rim, 48, r * 0.18f);
     float a = wheelDeg_ * kDegToRad;
-    for (float spoke : {-1.5707963f, 0.5235988f, 2.6179939f}) {  // three spokes, one pointing up
+    for (float spoke : {0.0f, 1.5707963f, 3.14159265f}) {  // spokes left, right and down
       float sa = spoke + a;
       dl->AddLine(c, ImVec2(c.x + std::cos(sa) * r * 0.8f, c.y + std::sin(sa) * r * 0.8f), rim, r * 0.12f);
     }
