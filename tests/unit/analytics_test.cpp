@@ -42,7 +42,11 @@ class AnalyticsTest : public ::testing::Test {
       if (e.kind == "analytics") traced.push_back(e.text);
     });
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    // Let a pending dependency check finish: its worker touches the log file.
+    for (int i = 0; i < 3; ++i) engine.step(kFrame);
+    std::filesystem::remove_all(dir);
+  }
 
   AnalyticsManager& makeManager(const char* name = "Analytics") {
     Object& o = engine.createObject(name, nullptr, false);
