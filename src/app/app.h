@@ -8,6 +8,7 @@
 namespace farm {
 
 class Engine;
+struct Scenario;
 
 struct RunOptions {
   bool headless = false;
@@ -60,6 +61,10 @@ class AutoplayHost {
   // expects count towards the run's "N passed, M failed". Returns 0 when it
   // ran through, 1 when a check failed, 2 for a bad file, 3 for a content error.
   virtual int runScenario(const std::string& file) = 0;
+  // The same for a scenario already read and checked (a part of a file).
+  virtual int playScenario(const Scenario& s) = 0;
+  // Where this run reads scenes, prefabs and solutions.
+  virtual const std::string& contentDir() const = 0;
 };
 // Plays every level and prints one line per level; returns the exit code.
 using AutoplayDriver = int (*)(AutoplayHost& host);

@@ -178,6 +178,10 @@ class Run : public AutoplayHost {
     return play(s);
   }
 
+  int playScenario(const Scenario& s) override { return play(s); }
+  const std::string& contentDir() const override { return contentDir_; }
+  void setContentDir(std::string dir) { contentDir_ = std::move(dir); }
+
   // Plays a checked scenario. Started before the first frame, its set-up
   // commands run while the first scene's objects exist and none has started.
   int play(const Scenario& s) {
@@ -268,6 +272,7 @@ class Run : public AutoplayHost {
   TraceLog trace_;  // after the engine: it stops listening before the engine goes
   double dt_ = 1.0 / 60;
   double clockStart_ = 0;
+  std::string contentDir_;
   int passed_ = 0, failed_ = 0;
   bool presented_ = false, frameLimitHit_ = false;
 };
@@ -340,6 +345,7 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
   engine.device().seed(seed);
 
   const std::string content = o.contentDir.empty() ? defaultContentDir(argc > 0 ? argv[0] : nullptr) : o.contentDir;
+  run.setContentDir(content);
   AdNetwork& ads = installTestAdNetwork(engine);
   ads.setContentDir(content);
   ads.setNoFill(o.noAds);

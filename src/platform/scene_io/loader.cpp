@@ -442,7 +442,9 @@ class Build {
   }
 
   // {"id", "prefab", "transform", "overrides", and name/tag/active as
-  // shorthands for the same overrides}.
+  // shorthands for the same overrides; "children" adds objects written in the
+  // scene after the prefab's own children, "attach" adds them under a child
+  // of the prefab named by its path}.
   Object& instance(const json& j, Object* parent, const std::string& parentPath, const Site& s) {
     const std::string where = parentPath.empty() ? "-" : parentPath;
     std::string id = readId(j, s, where);
@@ -470,7 +472,8 @@ class Build {
     // Shown in messages before the prefab is read: the override name, else the id.
     std::string label = !ov.name.empty() ? ov.name : (!id.empty() ? id : prefabName);
     const std::string path = parentPath.empty() ? label : parentPath + "/" + label;
-    checkKeys(j, {"id", "prefab", "transform", "overrides", "name", "tag", "active"}, s, path, "");
+    checkKeys(j, {"id", "prefab", "transform", "overrides", "name", "tag", "active", "children", "attach"},
+              s, path, "");
     if (overrides) {
       checkKeys(*overrides, {"name", "tag", "active", "components"}, s, path, "overrides.");
       if (auto it = overrides->find("components"); it != overrides->end()) {
@@ -482,6 +485,23 @@ class Build {
     if (auto it = j.find("transform"); it != j.end()) ov.transform = &*it;
     Object& root = instantiate(prefabName, parent, parentPath, s, path, "prefab", ov, id);
     if (!id.empty()) registerId(id, root, s, root.path());
+    // Added children belong to the instance's file: their ids and references
+    // resolve there, so a level can fit a prefab with parts that name its objects.
+    if (auto it = j.find("children"); it != j.end()) {
+      if (!it->is_array()) refuse(*s.file, path, "children", "expected an array, found " + describe(*it));
+      for (const json& c : *it) object(c, &root, root.path(), s, nullptr);
+    }
+    if (auto it = j.find("attach"); it != j.end()) {
+      if (!it->is_object())
+        refuse(*s.file, path, "attach", "expected an object of child paths, found " + describe(*it));
+      for (auto at = it->begin(); at != it->end(); ++at) {
+        const std::string field = "attach." + at.key();
+        Object* under = at.key().empty() ? &root : root.findPath(at.key());
+        if (!under) refuse(*s.file, path, field, "no child '" + at.key() + "' in prefab '" + prefabName + "'");
+        if (!at->is_array()) refuse(*s.file, path, field, "expected an array, found " + describe(*at));
+        for (const json& c : *at) object(c, under, under->path(), s, nullptr);
+      }
+    }
     return root;
   }
 

@@ -1,0 +1,220 @@
+// The game's own content: every scene and every prefab loads, every level of
+// the gameplay scene starts without an error line, and the prefab-instance
+// additions the levels are built with (children, attach) behave as written in
+// docs/scene-format.md.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/level/game_manager.h"
+#include "game/level/scripts/level_manager.h"
+#include "game/level/scripts/next_objective_check.h"
+#include "game/register.h"
+#include "platform/core/engine.h"
+#include "platform/scene_io/loader.h"
+#include "platform/store/store.h"
+
+using namespace farm;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kContent = fs::path(FARM_SOURCE_DIR) / "content";
+constexpr int kLevels = 10;
+
+// Collects the error lines an engine writes.
+struct ErrorLines {
+  std::vector<std::string> lines;
+  void listen(Engine& e) {
+    e.log().printWhenUnheard = false;
+    e.log().addListener([this](LogLevel level, const std::string& text) {
+      if (level == LogLevel::Error) lines.push_back(text);
+    });
+  }
+  std::string joined() const {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+  }
+};
+
+// A folder of content made for one test: scene files and prefab files.
+class TempContent {
+ public:
+  explicit TempContent(const std::string& name) {
+    dir_ = fs::temp_directory_path() / ("farm-content-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "scenes");
+    fs::create_directories(dir_ / "prefabs");
+  }
+  ~TempContent() { fs::remove_all(dir_); }
+  void write(const std::string& rel, const std::string& text) const {
+    fs::create_directories((dir_ / rel).parent_path());
+    std::ofstream(dir_ / rel) << text;
+  }
+  // One scene named "Test" holding `objects`.
+  void scene(const std::string& objects) const {
+    write("scenes/scenes.json", R"({"scenes": [{"name": "Test", "file": "test.json"}]})");
+    write("scenes/test.json", "{\"objects\": [" + objects + "]}");
+  }
+  std::string dir() const { return dir_.string(); }
+  // Links the game's prefabs into this folder.
+  void useGamePrefabs() const {
+    fs::remove_all(dir_ / "prefabs");
+    fs::create_directory_symlink(kContent / "prefabs", dir_ / "prefabs");
+  }
+
+ private:
+  fs::path dir_;
+};
+
+class ContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerPlatformTypes();
+    registerGameTypes();
+  }
+};
+
+std::vector<std::string> prefabNames() {
+  std::vector<std::string> names;
+  for (const auto& f : fs::recursive_directory_iterator(kContent / "prefabs")) {
+    if (!f.is_regular_file() || f.path().extension() != ".json") continue;
+    std::string rel = fs::relative(f.path(), kContent / "prefabs").replace_extension("").generic_string();
+    names.push_back(rel);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the game's files
+
+TEST_F(ContentTest, EverySceneOfTheTableLoads) {
+  Engine e;
+  ErrorLines errors;
+  errors.listen(e);
+  SceneLoader loader(kContent.string());
+  std::vector<SceneEntry> table = loader.readSceneTable();
+  ASSERT_EQ(table.size(), 3u);
+  SceneLoader::install(e, kContent.string());
+  for (size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(table[i].name);
+    EXPECT_NO_THROW(e.loadSceneNow(static_cast<int>(i)));
+    EXPECT_GT(e.objectCount(), 0u);
+  }
+}
+
+TEST_F(ContentTest, EveryPrefabLoadsOnItsOwn) {
+  std::vector<std::string> names = prefabNames();
+  ASSERT_FALSE(names.empty());
+  TempContent c("prefabs");
+  c.useGamePrefabs();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    c.scene(R"({"id": "it", "prefab": ")" + name + R"("})");
+    Engine e;
+    SceneLoader::install(e, c.dir());
+    EXPECT_NO_THROW(e.loadSceneNow(0));
+  }
+}
+
+// ---------------------------------------------------------------- the levels
+
+// Loads the gameplay scene on level n and plays its first seconds untouched.
+class LevelStart : public ContentTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LevelStart, StartsOnItsRootWithoutAnErrorLine) {
+  const int n = GetParam();
+  Engine e;
+  ErrorLines errors;
+  errors.listen(e);
+  e.store().setInt("LevelNumberCottonMode", n);
+  SceneLoader::install(e, kContent.string());
+  e.loadSceneNow(2);
+  for (int f = 0; f < 4 * 60; ++f) e.step(1.0 / 60);
+  EXPECT_EQ(errors.joined(), "");
+
+  GameManager* gm = GameManager::instance.get();
+  ASSERT_NE(gm, nullptr);
+  ASSERT_EQ(gm->levels.size(), static_cast<size_t>(kLevels));
+  for (int k = 0; k < kLevels; ++k) EXPECT_EQ(gm->levels[k]->activeSelf(), k == n) << "level root " << k;
+  LevelManager* level = LevelManager::instance.get();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(&level->object(), gm->levels[n].get());
+
+  // Every vehicle stands upright on its spawn: the cart's model is built with
+  // Z up, so its spawn carries the turn that stands it on the ground.
+  Object& vehicle = *gm->currentPlayerOperatedVehicle;
+  Vec3 up = gm->isAnimalCartPlayer ? vehicle.rotation() * Vec3{0, 0, 1} : vehicle.up();
+  EXPECT_NEAR(up.y, 1.0f, 1e-3f);
+  EXPECT_EQ(gm->isAnimalCartPlayer, n == 4 || n == 6 || n == 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Range(0, kLevels));
+
+// ---------------------------------------------------------------- instance additions
+
+TEST_F(ContentTest, InstanceChildrenAndAttachedObjectsBelongToTheScene) {
+  TempContent c("attach");
+  c.write("prefabs/kart.json", R"({"object": {"id": "kart", "name": "Kart", "children": [
+      {"name": "First"}, {"name": "Tools", "children": [{"id": "mower", "name": "Mower"}]}]}})");
+  c.scene(R"({"id": "goal", "name": "Goal"},
+             {"id": "kart", "prefab": "kart",
+              "children": [{"id": "extra", "name": "Extra",
+                            "components": [{"type": "NextObjectiveCheck", "fields": {"nextObjective": "#goal"}}]}],
+              "attach": {"Tools/Mower": [{"id": "blade", "name": "Blade"}]}},
+             {"id": "user", "name": "User",
+              "components": [{"type": "NextObjectiveCheck", "fields": {"nextObjective": "#blade"}}]})");
+  Engine e;
+  SceneLoader::install(e, c.dir());
+  ASSERT_NO_THROW(e.loadSceneNow(0));
+  Object* kart = e.findByName("Kart");
+  ASSERT_NE(kart, nullptr);
+  // Added after the prefab's own children: the first child stays first.
+  ASSERT_EQ(kart->childCount(), 3u);
+  EXPECT_EQ(kart->child(0)->name(), "First");
+  EXPECT_EQ(kart->child(2)->name(), "Extra");
+  Object* blade = e.findByPath("Kart/Tools/Mower/Blade");
+  ASSERT_NE(blade, nullptr);
+  // References both ways between the scene and the added objects.
+  auto* extra = kart->child(2)->get<NextObjectiveCheck>();
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(extra->nextObjective.get(), e.findByName("Goal"));
+  auto* user = e.findByName("User")->get<NextObjectiveCheck>();
+  EXPECT_EQ(user->nextObjective.get(), blade);
+}
+
+TEST_F(ContentTest, RefusedAdditionsNameThePlace) {
+  TempContent c("attach-refused");
+  c.write("prefabs/kart.json", R"({"object": {"id": "kart", "name": "Kart", "children": [{"name": "Tools"}]}})");
+  struct Case {
+    const char* instance;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"("attach": {"Tools/Seeder": [{"name": "X"}]})",
+       "scenes/test.json: kart: attach.Tools/Seeder: no child 'Tools/Seeder' in prefab 'kart'"},
+      {R"("attach": {"Tools": {"name": "X"}})", "scenes/test.json: kart: attach.Tools: expected an array"},
+      {R"("attach": ["Tools"])", "scenes/test.json: kart: attach: expected an object of child paths"},
+      {R"("children": {"name": "X"})", "scenes/test.json: kart: children: expected an array"},
+      {R"("children": [{"name": "X", "prefab": "none"}])", "prefab 'none' not found"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.instance);
+    c.scene(std::string(R"({"id": "kart", "prefab": "kart", )") + k.instance + "}");
+    Engine e;
+    SceneLoader::install(e, c.dir());
+    try {
+      e.loadSceneNow(0);
+      ADD_FAILURE() << "loaded";
+    } catch (const ContentError& err) {
+      EXPECT_NE(std::string(err.what()).find(k.message), std::string::npos) << err.what();
+    }
+  }
+}
