@@ -1,6 +1,8 @@
 // Engine core: hook order, delayed calls, refs, the guard and scene loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/behaviour.h"
 #include "platform/core/engine.h"
 
@@ -332,4 +334,43 @@ TEST_F(CoreTest, CallDueOnAFrameBoundaryRunsOnThatFrame) {
     EXPECT_EQ(ranA, frame >= 30) << "frame " << frame;
     EXPECT_EQ(ranB, frame >= 90) << "frame " << frame;
   }
+}
+
+TEST_F(CoreTest, ComponentsOfTypeFollowAddsAndDestruction) {
+  const TypeInfo* rec = Registry::global().of<Recorder>();
+  auto listed = [&] {
+    std::vector<std::string> out;
+    for (Component* c : engine.componentsOfType(rec)) out.push_back(static_cast<Recorder*>(c)->label);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  Recorder& a = make("a");
+  Recorder& b = make("b", false);  // hidden ones are listed too
+  make("c", true, &a.object());
+  make("q").object().add<Quiet>();
+  EXPECT_EQ(listed(), (std::vector<std::string>{"a", "b", "c", "q"}));
+  EXPECT_TRUE(engine.componentsOfType(nullptr).empty());
+
+  b.destroy();  // the component alone, at the end of the frame
+  frames(1);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"a", "c", "q"}));
+  a.object().destroy();  // with its child
+  frames(1);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"q"}));
+}
+
+TEST_F(CoreTest, HierarchyOrderIsFileOrder) {
+  Object& r1 = engine.createObject("r1");
+  Object& r2 = engine.createObject("r2");
+  Object& a = engine.createObject("a", &r1);
+  Object& a1 = engine.createObject("a1", &a);
+  Object& b = engine.createObject("b", &r1);
+  Object& c = engine.createObject("c", &r2);
+  const std::vector<Object*> order{&r1, &a, &a1, &b, &r2, &c};
+  for (size_t i = 0; i < order.size(); ++i)
+    for (size_t j = 0; j < order.size(); ++j)
+      EXPECT_EQ(engine.hierarchyBefore(*order[i], *order[j]), i < j) << order[i]->name() << " " << order[j]->name();
+  b.setParent(&a1);  // moved: now after a1
+  EXPECT_TRUE(engine.hierarchyBefore(a1, b));
+  EXPECT_TRUE(engine.hierarchyBefore(b, r2));
 }

@@ -260,6 +260,22 @@ TEST_F(VehicleTest, DrivingUiPicksTheFirstRunningCarAndLetsGoWhenHidden) {
   EXPECT_EQ(ui.activeCar(), nullptr);
 }
 
+TEST_F(VehicleTest, OfTwoRunningCarsTheEarlierInTheHierarchyDrives) {
+  Object& garage = engine.createObject("Garage");
+  CarController& later = car("Later");
+  CarController& first = car("First");
+  first.object().setParent(&garage);  // now ahead of Later, though made after it
+  Object& uiObj = engine.createObject("DrivingUI", nullptr, false);
+  DrivingUI& ui = uiObj.add<DrivingUI>();
+  uiObj.setActive(true);
+  EXPECT_EQ(ui.activeCar(), &first);
+  first.object().destroy();
+  engine.step(kFrame);
+  EXPECT_EQ(ui.activeCar(), &later);
+  later.object().setActive(false);
+  EXPECT_EQ(ui.activeCar(), nullptr);
+}
+
 TEST_F(VehicleTest, AutopilotBringsACarToTheGoal) {
   struct Case {
     const char* what;

@@ -36,6 +36,7 @@ Engine::~Engine() {
     for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
   }
   roots_.clear();
+  byType_.clear();
   if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -109,6 +110,50 @@ void Engine::forEachObject(const std::function<void(Object&)>& f) const {
     for (Object* c : o.children_) walk(*c);
   };
   for (Object* r : std::vector<Object*>(roots_)) walk(*r);
+}
+
+const std::vector<Component*>& Engine::componentsOfType(const TypeInfo* type) const {
+  static const std::vector<Component*> none;
+  auto it = byType_.find(type);
+  return it == byType_.end() ? none : it->second;
+}
+
+void Engine::indexComponent(Component& c) {
+  if (!c.type_) return;
+  auto& list = byType_[c.type_];
+  c.typeSlot_ = list.size();
+  list.push_back(&c);
+}
+
+void Engine::unindexComponent(Component& c) {
+  if (!c.type_) return;
+  auto it = byType_.find(c.type_);
+  if (it == byType_.end()) return;
+  auto& list = it->second;
+  if (c.typeSlot_ >= list.size() || list[c.typeSlot_] != &c) return;
+  list[c.typeSlot_] = list.back();
+  list[c.typeSlot_]->typeSlot_ = c.typeSlot_;
+  list.pop_back();
+}
+
+bool Engine::hierarchyBefore(const Object& a, const Object& b) const {
+  if (&a == &b) return false;
+  std::vector<const Object*> up, other;  // from the object to its root
+  for (const Object* o = &a; o; o = o->parent_) up.push_back(o);
+  for (const Object* o = &b; o; o = o->parent_) other.push_back(o);
+  // Down from the roots to where the two paths part.
+  size_t i = up.size(), j = other.size();
+  while (i > 0 && j > 0 && up[i - 1] == other[j - 1]) --i, --j;
+  if (i == 0) return true;   // a is an ancestor of b
+  if (j == 0) return false;  // b is an ancestor of a
+  const Object* x = up[i - 1];
+  const Object* y = other[j - 1];
+  const auto& siblings = x->parent_ ? x->parent_->children_ : roots_;
+  for (const Object* s : siblings) {
+    if (s == x) return true;
+    if (s == y) return false;
+  }
+  return false;
 }
 
 std::vector<Object*> Engine::findAllWithTag(std::string_view tag, bool shownOnly) const {
@@ -293,7 +338,10 @@ void Engine::destroyComponentNow(Component* c) {
   }
   auto& v = o->components_;
   auto it = std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; });
-  if (it != v.end()) v.erase(it);
+  if (it != v.end()) {
+    unindexComponent(*c);
+    v.erase(it);
+  }
 }
 
 void Engine::destroyNow(Object* o) {
@@ -312,8 +360,10 @@ void Engine::destroyNow(Object* o) {
     if (b->created_) guard(b->className(), "onDestroy", [&] { b->onDestroy(); });
   auto& siblings = o->parent_ ? o->parent_->children_ : roots_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
-  for (Object* x : all)
+  for (Object* x : all) {
     if (x->queuedMove_) moved_.erase(std::remove(moved_.begin(), moved_.end(), x), moved_.end());
+    for (auto& c : x->components_) unindexComponent(*c);
+  }
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
     (*it)->children_.clear();
     delete *it;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -62,6 +63,12 @@ class Engine {
   // Visits every object in hierarchy (file) order.
   void forEachObject(const std::function<void(Object&)>& f) const;
   size_t objectCount() const { return objectCount_; }
+  // The components of a registered type on this engine's objects (including
+  // ones whose destruction waits for the end of the frame), in no set order:
+  // finds a few components without walking every object of a large field.
+  const std::vector<Component*>& componentsOfType(const TypeInfo* type) const;
+  // True when a comes before b in hierarchy (file) order.
+  bool hierarchyBefore(const Object& a, const Object& b) const;
 
   // --- frames and clocks ---
   void step(double dt);  // one frame of dt real seconds
@@ -143,6 +150,8 @@ class Engine {
   void destroyComponentNow(Component* c);
   void unloadScene();
   void buildScene(int index);
+  void indexComponent(Component& c);
+  void unindexComponent(Component& c);
 
   Log log_;
   TraceBus trace_;
@@ -160,6 +169,7 @@ class Engine {
   std::vector<Object*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   std::vector<Object*> moved_;
+  std::unordered_map<const TypeInfo*, std::vector<Component*>> byType_;
 
   double gameTime_ = 0, realTime_ = 0, gameDt_ = 0, realDt_ = 0;
   float timeScale_ = 1;

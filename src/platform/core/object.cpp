@@ -199,6 +199,7 @@ Component& Object::addComponent(std::unique_ptr<Component> c) {
     c->type_ = Registry::global().find(std::type_index(typeid(raw)));
   }
   components_.push_back(std::move(c));
+  engine_->indexComponent(ref);
   ref.attached();
   engine_->notifyComponentAdded(ref);
   return ref;

@@ -184,6 +184,7 @@ class Component : public Tracked {
   friend class Engine;
   Object* owner_ = nullptr;
   const TypeInfo* type_ = nullptr;
+  size_t typeSlot_ = 0;  // place in the engine's list of its type
   bool enabled_ = true;
   bool destroying_ = false;
 };

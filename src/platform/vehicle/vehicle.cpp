@@ -35,13 +35,33 @@ float approach(float from, float to, float step) {
 float fullSteerSpeed(const CarController& c) { return std::max(0.5f, 0.5f * c.maxSpeed); }
 
 // The first shown car whose engine runs, in hierarchy order: the player's.
+// Asked every frame, so it looks through the engine's few cars rather than
+// every object of the scene (a field has thousands).
 CarController* firstRunningCar(Engine& e) {
   CarController* found = nullptr;
-  e.forEachObject([&](Object& o) {
-    if (found || !o.activeInHierarchy()) return;
-    for (CarController* c : o.getAll<CarController>())
-      if (c->isActiveAndEnabled() && c->engineRunning) { found = c; return; }
-  });
+  const TypeInfo* type = Registry::global().of<CarController>();
+  if (!type) {
+    e.forEachObject([&](Object& o) {
+      if (found || !o.activeInHierarchy()) return;
+      for (CarController* c : o.getAll<CarController>())
+        if (c->isActiveAndEnabled() && c->engineRunning) { found = c; return; }
+    });
+    return found;
+  }
+  // Two cars on one object: the first in component order.
+  auto before = [&e](const CarController& a, const CarController& b) {
+    if (&a.object() != &b.object()) return e.hierarchyBefore(a.object(), b.object());
+    for (auto& c : a.object().components()) {
+      if (c.get() == &a) return true;
+      if (c.get() == &b) return false;
+    }
+    return false;
+  };
+  for (Component* c : e.componentsOfType(type)) {
+    auto* car = static_cast<CarController*>(c);
+    if (!car->isActiveAndEnabled() || !car->engineRunning) continue;
+    if (!found || before(*car, *found)) found = car;
+  }
   return found;
 }
 
