@@ -1,5 +1,6 @@
 #include "game/ads/ads_manger.h"
 
+#include <climits>
 #include <exception>
 #include <stdexcept>
 
@@ -430,7 +431,8 @@ void AdsManger::dispatch(Rewards purpose) {
       // Pays 100 in the menu; in a level the same purpose is the HUD gift.
       if (menu) {
         Store& store = engine().store();
-        store.setInt(PreffsManager::coins, store.getInt(PreffsManager::coins) + 100);
+        const int coins = store.getInt(PreffsManager::coins);
+        store.setInt(PreffsManager::coins, coins > INT_MAX - 100 ? INT_MAX : coins + 100);  // no wrap to a debt
         menu->SetCoinsText();
       } else if (level) {
         level->GiveUserGiftInGamePlay();

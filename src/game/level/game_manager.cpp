@@ -4,6 +4,8 @@
 // level end, panels and progression | button wiring | rewarded offers | bind
 #include "game/level/game_manager.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -35,6 +37,13 @@ constexpr float kDriveDrag = 0.01f;
 constexpr int kLastLevelIndex = 9;  // the stored level and unlocked count stop here
 
 int storedInt(Engine& e, const std::string& key) { return e.store().getInt(key); }
+
+// A balance plus a reward; at the top of the 32-bit range it stays there
+// rather than wrapping round to a debt.
+int plus(int balance, int amount) {
+  const long long sum = static_cast<long long>(balance) + amount;
+  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
 
 // A per-level value at the stored level, clamped into the array so a stored
 // level past the content's end reads the last entry rather than beyond it.
@@ -384,8 +393,8 @@ void GameManager::ShowPausePanel() {
 void GameManager::RewardUser() {
   Store& store = engine().store();
   const int n = storedLevel();
-  store.setInt(PreffsManager::coins, store.getInt(PreffsManager::coins) + perLevelValue(coinsRewardForEachLevel, n));
-  store.setInt(PreffsManager::cash, store.getInt(PreffsManager::cash) + perLevelValue(cashRewardForEachLevel, n));
+  store.setInt(PreffsManager::coins, plus(store.getInt(PreffsManager::coins), perLevelValue(coinsRewardForEachLevel, n)));
+  store.setInt(PreffsManager::cash, plus(store.getInt(PreffsManager::cash), perLevelValue(cashRewardForEachLevel, n)));
 }
 
 void GameManager::IncrementLevel() {
@@ -561,7 +570,7 @@ void GameManager::SkipLevelOnFailPanel() { OnNextButtonCompletePanel(); }
 void GameManager::PayLevelCoinsAgain() {
   Store& store = engine().store();
   store.setInt(PreffsManager::coins,
-               store.getInt(PreffsManager::coins) + perLevelValue(coinsRewardForEachLevel, storedLevel()));
+               plus(store.getInt(PreffsManager::coins), perLevelValue(coinsRewardForEachLevel, storedLevel())));
 }
 
 void GameManager::DoubleRewardOnCompletePanel() {
@@ -594,11 +603,11 @@ void GameManager::PayFreeGift() {
   std::string announcement;
   int next = 0;
   if (valuesForFreeGift == 0) {
-    store.setInt(PreffsManager::coins, store.getInt(PreffsManager::coins) + 500);
+    store.setInt(PreffsManager::coins, plus(store.getInt(PreffsManager::coins), 500));
     announcement = "500 Coins Rewarded";
     next = 1;
   } else if (valuesForFreeGift == 1) {
-    store.setInt(PreffsManager::cash, store.getInt(PreffsManager::cash) + 250);
+    store.setInt(PreffsManager::cash, plus(store.getInt(PreffsManager::cash), 250));
     announcement = "250 Cash Rewarded";
     next = 0;
   } else {

@@ -3,6 +3,7 @@
 #include "game/menu/main_menu_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "game/ads/ads_manger.h"
@@ -568,7 +569,8 @@ void MainMenuManager::UpdateLevelLocksStatusForRewardedVideo() {
   Store& store = engine().store();
   if (store.getInt(PreffsManager::modeSelected) != 0) return;
   const std::string& key = PreffsManager::cottonModeLevelsUnlocked;
-  store.setInt(key, store.getInt(key) + 1);
+  const int unlocked = store.getInt(key);
+  if (unlocked < INT_MAX) store.setInt(key, unlocked + 1);  // at the top every level is open already
   SetLevelLocksCottonMode();
 }
 
@@ -627,8 +629,10 @@ void MainMenuManager::OnBackButtonShopPanel() {
 }
 
 namespace {
+// At the top of the 32-bit range a balance stays there rather than wrapping round to a debt.
 void addTo(Store& store, const std::string& key, int amount) {
-  store.setInt(key, store.getInt(key) + amount);
+  const long long sum = static_cast<long long>(store.getInt(key)) + amount;
+  store.setInt(key, static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX)));
 }
 }  // namespace
 
