@@ -254,6 +254,28 @@ ScenarioCommand parseCommand(const Line& line) {
              : name == "up"   ? Cmd::Kind::Up
                               : Cmd::Kind::Teleport;
     c.ref = line.ref(1);
+  } else if (name == "show" || name == "hide") {
+    line.arity(1, 1, (name + " REF").c_str());
+    c.kind = name == "show" ? Cmd::Kind::Show : Cmd::Kind::Hide;
+    c.ref = line.ref(1);
+  } else if (name == "seed") {
+    line.arity(1, 1, "seed N");
+    c.kind = Cmd::Kind::Seed;
+    const std::string& v = w[1];
+    auto r = std::from_chars(v.data(), v.data() + v.size(), c.seed);
+    if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size())
+      line.fail("bad seed " + quoted(v) + ": expected a whole number from 0 to 4294967295");
+  } else if (name == "controls") {
+    line.arity(7, 7, "controls REF TOUCH_THROTTLE TOUCH_STEER WHEEL TILT KEY_THROTTLE KEY_STEER");
+    c.kind = Cmd::Kind::Controls;
+    c.ref = line.ref(1);
+    static const char* const what[] = {"touch throttle", "touch steer", "wheel", "tilt", "key throttle",
+                                       "key steer"};
+    for (size_t i = 0; i < c.inputs.size(); ++i) {
+      double v = line.number(2 + i, what[i]);
+      if (v < -1 || v > 1) line.fail(std::string(what[i]) + " " + quoted(w[2 + i]) + " is outside -1..1");
+      c.inputs[i] = static_cast<float>(v);
+    }
   } else if (name == "drive") {
     line.arity(2, 2, "drive THROTTLE STEER");
     c.kind = Cmd::Kind::Drive;
@@ -294,7 +316,10 @@ ScenarioCommand parseCommand(const Line& line) {
   } else if (name == "ads") {
     if (w.size() < 2) line.fail("too few words for 'ads': expected ads PLACEMENT MODE");
     const std::string& sub = w[1];
-    if (sub == "unit") {
+    if (sub == "close") {
+      line.arity(1, 1, "ads close");
+      c.kind = Cmd::Kind::AdsClose;
+    } else if (sub == "unit") {
       line.arity(3, 3, "ads unit ID MODE");
       c.kind = Cmd::Kind::AdsUnit;
       c.key = w[2];
@@ -469,6 +494,17 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
     if (!splitScenarioWords(raw, line.words, error)) line.fail(error);
     if (line.words.empty()) continue;
     s.commands.push_back(parseCommand(line));
+  }
+  // The seed shapes the run from its first scene, so it stands with the
+  // set-up lines, once.
+  bool timePassed = false, seeded = false;
+  for (const auto& c : s.commands) {
+    if (c.kind == Cmd::Kind::Seed) {
+      if (timePassed) throw ScenarioError(file, c.line, "seed must come before the first wait, waitfor or goto");
+      if (seeded) throw ScenarioError(file, c.line, "a second seed: the run has one");
+      seeded = true;
+    }
+    timePassed = timePassed || c.passesTime();
   }
   return s;
 }

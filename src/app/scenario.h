@@ -4,6 +4,8 @@
 //
 // Sections: references | conditions | commands | parser
 #pragma once
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,11 +58,13 @@ struct ScenarioCommand {
     Wait, WaitFor, Press, Down, Up, Drive, Goto, Teleport, Set, SetField, Call,
     AdsPlacement, AdsUnit, AdsLatency, AdsShow, AdsViewer, Net, Memory, App, Analytics,
     Screenshot, Mark, Expect,
+    // Added for replays of windowed play (README "Recording play").
+    Seed, Controls, AdsClose, Show, Hide,
   };
   Kind kind = Kind::Mark;
   int line = 0;           // 1-based line in the file
   std::string text;       // the command as written (without its comment)
-  ScenarioRef ref;        // Press, Down, Up, Goto, Teleport, SetField (FIELDREF), Call
+  ScenarioRef ref;        // Press, Down, Up, Goto, Teleport, SetField (FIELDREF), Call, Controls, Show, Hide
   ScenarioCondition cond; // WaitFor, Expect
   double seconds = 0;     // Wait; WaitFor and Goto timeout; AdsLatency, AdsShow
   double throttle = 0, steer = 0;  // Drive
@@ -70,6 +74,10 @@ struct ScenarioCommand {
   bool hasArg = false;    // Call: an argument was given
   int intValue = 0;       // Set: value; Memory: MB
   bool flag = false;      // Net: on; App: foreground; Analytics: fail; AdsViewer: earn
+  uint32_t seed = 0;      // Seed
+  // Controls: the driving UI's inputs in the order touch throttle, touch
+  // steer, wheel steer, tilt, key throttle, key steer (-1..1 each).
+  std::array<float, 6> inputs{};
   // The commands that let simulated time pass.
   bool passesTime() const { return kind == Kind::Wait || kind == Kind::WaitFor || kind == Kind::Goto; }
 };

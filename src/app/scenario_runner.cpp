@@ -165,7 +165,7 @@ void checkScenarioNames(const Scenario& s) {
     };
     switch (c.kind) {
       case Cmd::Kind::Press: case Cmd::Kind::Down: case Cmd::Kind::Up: case Cmd::Kind::Goto:
-      case Cmd::Kind::Teleport:
+      case Cmd::Kind::Teleport: case Cmd::Kind::Controls: case Cmd::Kind::Show: case Cmd::Kind::Hide:
         check(c.ref, false, nullptr);
         break;
       case Cmd::Kind::SetField:
@@ -651,6 +651,32 @@ ScenarioRunner::Outcome ScenarioRunner::ads(const Cmd& c) {
   return Outcome::Done;
 }
 
+// The on-screen driving controls' inputs, written into the driving UI the way
+// the window writes them between frames; the driving UI turns them into its
+// car's input on its next frame.
+ScenarioRunner::Outcome ScenarioRunner::controls(const Cmd& c) {
+  Target t;
+  std::string why;
+  if (!resolve(c.ref, t, why)) return fail(c, why);
+  DrivingUI* ui = componentOf<DrivingUI>(t);
+  if (!ui) return fail(c, "no driving UI on " + t.object->path());
+  ui->touchThrottle = c.inputs[0];
+  ui->touchSteer = c.inputs[1];
+  ui->wheelSteer = c.inputs[2];
+  ui->tilt = c.inputs[3];
+  ui->keyThrottle = c.inputs[4];
+  ui->keySteer = c.inputs[5];
+  return Outcome::Done;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::showObject(const Cmd& c, bool shown) {
+  Target t;
+  std::string why;
+  if (!resolve(c.ref, t, why)) return fail(c, why);
+  t.object->setActive(shown);
+  return Outcome::Done;
+}
+
 // ---------------------------------------------------------------- vehicle
 
 void ScenarioRunner::holdDriving(bool hold) {
@@ -835,6 +861,17 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
       return Outcome::Done;
     }
     case Cmd::Kind::Mark: trace_.mark(c.key); return Outcome::Done;
+    case Cmd::Kind::Seed:
+      // Applied before the first scene when the run could; otherwise from here on.
+      if (!(inSetup_ && host_.seededAtStart)) engine_.device().seed(c.seed);
+      return Outcome::Done;
+    case Cmd::Kind::Controls: return controls(c);
+    case Cmd::Kind::AdsClose:
+      if (!engine_.ads) unsupported(c, "this build has no test ad network");
+      else engine_.ads->closeFullScreen();
+      return Outcome::Done;
+    case Cmd::Kind::Show: return showObject(c, true);
+    case Cmd::Kind::Hide: return showObject(c, false);
   }
   return Outcome::Done;
 }
@@ -845,7 +882,23 @@ ScenarioRunner::Outcome ScenarioRunner::run(size_t from, size_t to) {
   return Outcome::Done;
 }
 
-ScenarioRunner::Outcome ScenarioRunner::runSetup() { return run(0, setupEnd_); }
+ScenarioRunner::Outcome ScenarioRunner::runSetup() {
+  inSetup_ = true;
+  Outcome o = run(0, setupEnd_);
+  inSetup_ = false;
+  return o;
+}
+
+bool scenarioSeed(const Scenario& s, uint32_t& seed) {
+  for (const Cmd& c : s.commands) {
+    if (c.passesTime()) break;
+    if (c.kind == Cmd::Kind::Seed) {
+      seed = c.seed;
+      return true;
+    }
+  }
+  return false;
+}
 ScenarioRunner::Outcome ScenarioRunner::runRest() { return run(setupEnd_, scenario_.commands.size()); }
 
 }  // namespace farm

@@ -4,6 +4,7 @@
 //
 // Sections: host | checks before the run | runner
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,7 +28,13 @@ struct ScenarioHost {
   std::function<bool()> step;
   // Windowed only: writes the current frame as PNG; empty when headless.
   std::function<bool(const std::string& file, std::string& error)> screenshot;
+  // The run applied the scenario's set-up `seed` (or --seed) before its first
+  // scene was made; the line itself then leaves the generator alone.
+  bool seededAtStart = false;
 };
+
+// The seed of a scenario's set-up part, if it has one.
+bool scenarioSeed(const Scenario& s, uint32_t& seed);
 
 // ---------------------------------------------------------------- checks before the run
 
@@ -93,12 +100,15 @@ class ScenarioRunner {
   Outcome call(const ScenarioCommand& c);
   Outcome setField(const ScenarioCommand& c);
   Outcome ads(const ScenarioCommand& c);
+  Outcome controls(const ScenarioCommand& c);
+  Outcome showObject(const ScenarioCommand& c, bool shown);
 
   Engine& engine_;
   TraceLog& trace_;
   const Scenario& scenario_;
   ScenarioHost host_;
   size_t setupEnd_ = 0;
+  bool inSetup_ = false;
   int passed_ = 0, failed_ = 0;
   std::string message_;
   // A drive in force: its inputs are held on the current vehicle each frame.
