@@ -9,6 +9,7 @@ namespace farm {
 
 class Engine;
 struct Scenario;
+class Recorder;
 
 struct RunOptions {
   bool headless = false;
@@ -43,6 +44,9 @@ class Presenter {
   virtual double clock() const = 0;
   // Median frame time in milliseconds over the frames presented so far.
   virtual double medianFrameMs() const = 0;
+  // --record: the player's input is reported to `r` (app/recorder.h) as it
+  // reaches the game; nullptr stops the reports.
+  virtual void setRecorder(Recorder* r) { (void)r; }
 };
 
 using PresenterFactory = std::unique_ptr<Presenter> (*)();

@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "app/recorder.h"
 #include "app/scenario.h"
 #include "app/scenario_runner.h"
 #include "app/trace_log.h"
@@ -68,7 +69,9 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
                      ->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", o.screenshot, "Windowed: write the last presented frame to FILE as PNG at exit")
       ->type_name("FILE");
-  app.add_option("--record", o.record, "Windowed: record the run to FILE")->type_name("FILE");
+  app.add_option("--record", o.record,
+                 "Windowed: write what the player does to FILE as a scenario that --scenario replays")
+      ->type_name("FILE");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -91,6 +94,8 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
   if (!o.window && (!o.scenario.empty() || o.autoplay || o.until >= 0)) o.headless = true;
   if (o.headless && !o.screenshot.empty())
     return usage("--screenshot needs a window (a headless run presents no frame)");
+  if (!o.record.empty() && (!o.scenario.empty() || o.autoplay))
+    return usage("--record records a player's own play; it excludes --scenario and --autoplay");
   if (o.headless && !o.record.empty()) return usage("--record needs a window");
   return -1;
 }
@@ -187,6 +192,7 @@ class Run : public AutoplayHost {
   int play(const Scenario& s) {
     ScenarioHost host;
     host.frameSeconds = dt_;
+    host.seededAtStart = &s == startScenario_;
     host.step = [this] { return stepFrame(); };
     if (presenter_)
       host.screenshot = [this](const std::string& file, std::string& error) {
@@ -257,6 +263,8 @@ class Run : public AutoplayHost {
   }
 
   void startClock() { clockStart_ = presenter_ ? presenter_->clock() : 0; }
+  // The run's own scenario, whose set-up seed was applied before the first scene.
+  void setStartScenario(const Scenario* s) { startScenario_ = s; }
 
   // A scene refused mid-run is an error line of the engine's log, which the
   // console already shows unless the log goes only to a trace on standard
@@ -273,6 +281,7 @@ class Run : public AutoplayHost {
   double dt_ = 1.0 / 60;
   double clockStart_ = 0;
   std::string contentDir_;
+  const Scenario* startScenario_ = nullptr;
   int passed_ = 0, failed_ = 0;
   bool presented_ = false, frameLimitHit_ = false;
 };
@@ -330,6 +339,7 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
     printError("farm: " + error);
     return kExitUsage;
   }
+  if (!o.headless) run.trace().setFlushEachRecord(true);
   // Log lines reach the console too, unless the trace already prints them.
   const bool echo = !run.trace().toStdout();
   run.trace().attach([echo](LogLevel level, const std::string& text) {
@@ -340,9 +350,11 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
   std::error_code ec;
   fs::create_directories(dataDir, ec);  // on failure the store says so and keeps progress in memory
   engine.setStore(openDataDirStore(dataDir, engine.log()));
+  // A scenario's own seed (a recording's) stands unless --seed overrides it.
   uint32_t seed = o.seed;
-  if (!seedGiven && !o.headless) seed = std::random_device{}();
+  if (!seedGiven && !scenarioSeed(scenario, seed) && !o.headless) seed = std::random_device{}();
   engine.device().seed(seed);
+  run.setStartScenario(&scenario);
 
   const std::string content = o.contentDir.empty() ? defaultContentDir(argc > 0 ? argv[0] : nullptr) : o.contentDir;
   run.setContentDir(content);
@@ -357,6 +369,23 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
       return kExitUsage;
     }
     run.startClock();
+  }
+
+  // --record: the set-up lines take the store as it is before the first scene.
+  std::unique_ptr<ScenarioRecorder> recorder;
+  if (presenter && !o.record.empty()) {
+    recorder = std::make_unique<ScenarioRecorder>(engine);
+    if (!recorder->open(o.record, error)) {
+      printError("farm: " + error);
+      return kExitUsage;
+    }
+    RecordingStart start;
+    start.seed = seed;
+    start.fps = o.fps;
+    start.noAds = o.noAds;
+    start.store = engine.store().all();
+    recorder->begin(start);
+    presenter->setRecorder(recorder.get());
   }
 
   try {
@@ -380,6 +409,10 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
     code = run.runWindowed();
   }
 
+  if (recorder) {
+    presenter->setRecorder(nullptr);
+    recorder->finish();
+  }
   if (presenter && !o.screenshot.empty() && code != kExitContent && !presenter->screenshot(o.screenshot)) {
     printError("farm: cannot write the screenshot " + o.screenshot);
     if (code == kExitDone) code = kExitUsage;

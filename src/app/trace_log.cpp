@@ -54,6 +54,7 @@ void TraceLog::write(const TraceEvent& e) {
   std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), out_);
+  if (flushEach_) std::fflush(out_);
 }
 
 void TraceLog::mark(const std::string& text) {

@@ -39,6 +39,9 @@ class TraceLog {
   // Texts of the records of `kind` since the last mark (for failure messages).
   std::vector<std::string> textsSinceMark(const std::string& kind) const;
   void flush();
+  // Flush after every record: a windowed session's trace can be followed
+  // while it runs and keeps its last records if the game dies (default off).
+  void setFlushEachRecord(bool on) { flushEach_ = on; }
   // Scene records so far: references found before a load are looked up again.
   long long scenesLoaded() const { return scenes_; }
 
@@ -49,6 +52,7 @@ class TraceLog {
   Engine& engine_;
   std::FILE* out_ = nullptr;
   bool ownsFile_ = false;
+  bool flushEach_ = false;
   std::vector<Seen> sinceMark_;
   long long scenes_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/recorder.h"
 #include "platform/ui/ui.h"
 
 namespace farm {
@@ -15,7 +16,15 @@ void PointerRouter::slideTo(Held& h, float x) {
   Slider* s = h.slider.get();
   if (!s || !s->interactable || !s->isActiveAndEnabled()) return;
   float v = sliderValueAt(s->minValue, s->maxValue, h.sliderRect, x);
-  if (v != s->value) s->setValue(v);
+  if (v == s->value) return;
+  if (recorder_) recorder_->slide(*s, v);
+  s->setValue(v);
+}
+
+void PointerRouter::endPress(PressArea& p) {
+  if (!p.pressed()) return;
+  if (recorder_) recorder_->pressEnd(p);
+  p.pressEnd();
 }
 
 bool PointerRouter::down(long long id, float x, float y, const UiLayout& ui, bool adShowing) {
@@ -30,6 +39,7 @@ bool PointerRouter::down(long long id, float x, float y, const UiLayout& ui, boo
   } else if (n.press) {
     if (!n.press->interactable || !n.press->isActiveAndEnabled()) return true;
     h.press = Ref<PressArea>(n.press);
+    if (recorder_) recorder_->pressBegin(*n.press);
     n.press->pressBegin();
   } else if (n.slider) {
     h.slider = Ref<Slider>(n.slider);
@@ -50,7 +60,7 @@ void PointerRouter::move(long long id, float x, float y, const UiLayout& ui) {
     h.over = ctl && ctl->button == b;
   } else if (PressArea* p = h.press.get()) {
     if (!ctl || ctl->press != p) {  // slid off: the press ends here
-      if (p->pressed()) p->pressEnd();
+      endPress(*p);
       held_.erase(it);
     }
   } else if (h.slider) {
@@ -66,15 +76,18 @@ void PointerRouter::up(long long id, float x, float y, const UiLayout& ui, bool 
   if (Button* b = h.button.get()) {
     UiLayout::Hit hit = ui.hitTest(x, y);
     bool over = hit.control >= 0 && ui.nodes()[static_cast<size_t>(hit.control)].button == b;
-    if (over && !adShowing && b->canBeClicked()) b->click();
+    if (over && !adShowing && b->canBeClicked()) {
+      if (recorder_) recorder_->click(*b, nullptr);
+      b->click();
+    }
   } else if (PressArea* p = h.press.get()) {
-    if (p->pressed()) p->pressEnd();
+    endPress(*p);
   }
 }
 
 void PointerRouter::cancelAll() {
   for (auto& [id, h] : held_)
-    if (PressArea* p = h.press.get(); p && p->pressed()) p->pressEnd();
+    if (PressArea* p = h.press.get()) endPress(*p);
   held_.clear();
 }
 
@@ -88,7 +101,7 @@ void PointerRouter::dropVanished() {
       ++it;
       continue;
     }
-    if (PressArea* p = h.press.get(); p && p->pressed()) p->pressEnd();
+    if (PressArea* p = h.press.get()) endPress(*p);
     it = held_.erase(it);
   }
 }

@@ -14,6 +14,7 @@ namespace farm {
 class Button;
 class PressArea;
 class Slider;
+class Recorder;
 
 class PointerRouter {
  public:
@@ -31,6 +32,9 @@ class PointerRouter {
   // A button held down with the pointer still over it (the pressed look).
   bool looksPressed(const Object* buttonObject) const;
   bool anyHeld() const { return !held_.empty(); }
+  // --record: every click, press-begin, press-end and slider move is
+  // reported here just before it reaches the game (nullptr: none).
+  void setRecorder(Recorder* r) { recorder_ = r; }
 
  private:
   struct Held {
@@ -41,7 +45,9 @@ class PointerRouter {
     bool over = true;
   };
   void slideTo(Held& h, float x);
+  void endPress(PressArea& p);
   std::map<long long, Held> held_;
+  Recorder* recorder_ = nullptr;
 };
 
 // The value a slider takes for a pointer at canvas x over its rect.

@@ -1,5 +1,6 @@
 #include "frontend/shortcuts.h"
 
+#include "app/recorder.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
@@ -27,16 +28,18 @@ Button* findPauseButton(Engine& e) {
   return pause;
 }
 
-bool pressPauseButton(Engine& e) {
+bool pressPauseButton(Engine& e, Recorder* recorder) {
   Button* pause = findPauseButton(e);
   if (!pause || (e.ads && e.ads->fullScreenShowing()) || !pause->canBeClicked()) return false;
+  if (recorder) recorder->click(*pause, "Escape");
   pause->click();
   return true;
 }
 
-bool toggleFrameRateCounter(Engine& e) {
+bool toggleFrameRateCounter(Engine& e, Recorder* recorder) {
   Object* o = e.findByName("FPSCounter");
   if (!o) return false;
+  if (recorder) recorder->shown(*o, !o->activeSelf(), "F3");
   o->setActive(!o->activeSelf());
   return true;
 }

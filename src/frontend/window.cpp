@@ -20,6 +20,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "app/recorder.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/audio_mixer.h"
 #include "frontend/driving_controls.h"
@@ -62,6 +63,10 @@ class WindowPresenter final : public Presenter {
   bool screenshot(const std::string& file) override;
   double clock() const override;
   double medianFrameMs() const override;
+  void setRecorder(Recorder* r) override {
+    recorder_ = r;
+    pointers_.setRecorder(r);
+  }
 
  private:
   void handleEvent(Engine& e, const SDL_Event& ev);
@@ -98,6 +103,7 @@ class WindowPresenter final : public Presenter {
   bool gameCodeRan_ = false;  // the event being handled reached game code
   int screenSaver_ = -2;      // the last sleep setting applied
   Engine* engine_ = nullptr;
+  Recorder* recorder_ = nullptr;  // --record
   std::vector<double> frameMs_;
 };
 
@@ -236,6 +242,8 @@ void WindowPresenter::relayout(Engine& e) {
 
 void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {
   float x = ui_.toCanvas(wx), y = ui_.toCanvas(wy);
+  if (recorder_ && e.ads && e.ads->fullScreenShowing() && AdOverlay::closeButton(ui_.fit()).contains(x, y))
+    recorder_->adClosed();
   if (adOverlay_.press(e.ads, x, y, ui_.fit())) return;
   gameCodeRan_ = true;
   if (pointers_.down(id, x, y, ui_, false)) return;
@@ -260,6 +268,7 @@ void WindowPresenter::pointerUp(Engine& e, long long id, float wx, float wy) {
 void WindowPresenter::setForeground(Engine& e, bool foreground) {
   mixer_.setPaused(!foreground);
   if (e.device().appForeground() != foreground) {
+    if (recorder_) recorder_->appForeground(foreground);
     e.device().setAppForeground(foreground);  // the app-open ad listens for the return
     gameCodeRan_ = true;
   }
@@ -287,9 +296,9 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
     case SDL_KEYDOWN:
       if (ev.key.repeat) break;
       if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) {
-        if (pressPauseButton(e)) gameCodeRan_ = true;
+        if (pressPauseButton(e, recorder_)) gameCodeRan_ = true;
       } else if (ev.key.keysym.sym == SDLK_F3) {
-        if (toggleFrameRateCounter(e)) gameCodeRan_ = true;
+        if (toggleFrameRateCounter(e, recorder_)) gameCodeRan_ = true;
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -344,6 +353,7 @@ void WindowPresenter::updateDriving(float dt) {
   if (engine_->ads && engine_->ads->fullScreenShowing()) keys = {};
   float tilt = VehicleKit::scheme == ControlScheme::Tilt ? readTilt() : 0.0f;
   driving_.apply(*d, keys, tilt, dt);
+  if (recorder_) recorder_->drivingInputs(*d);
 }
 
 // ---------------------------------------------------------------- sound
