@@ -185,12 +185,14 @@ json readJsonFile(const std::string& fullPath, const std::string& label) {
   if (in.bad()) refuse(label, "-", "-", "cannot read the file");
   try {
     return json::parse(buf.str(), nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     std::string what = e.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     if (size_t close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
       what = what.substr(close + 2);
-    refuse(label, "-", "-", "not valid JSON: " + what + " (byte " + std::to_string(e.byte) + ")");
+    // A number too large for a double is out of range rather than a syntax error, and has no position.
+    if (auto* p = dynamic_cast<const json::parse_error*>(&e)) what += " (byte " + std::to_string(p->byte) + ")";
+    refuse(label, "-", "-", "not valid JSON: " + what);
   }
 }
 
@@ -286,6 +288,15 @@ class Build {
     else if (!id.empty()) name = id;
     else name = "Object";
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    if (depth_ >= kMaxDepth)
+      refuse(*s.file, parentPath, "children", "objects nested more than " + std::to_string(kMaxDepth) +
+                                                  " levels deep (children, prefab instances and grid cells)");
+    if (++made_ > kMaxObjects)
+      refuse(*s.file, path, "-", "the scene makes more than " + std::to_string(kMaxObjects) + " objects");
+    struct Level {
+      int& depth;
+      ~Level() { --depth; }
+    } level{++depth_};
     checkKeys(j, {"id", "name", "tag", "active", "transform", "mesh", "collider", "components", "children", "grid"},
               s, path, "");
 
@@ -418,6 +429,11 @@ class Build {
       refuse(*s.file, path, "grid", std::to_string(rows) + " x " + std::to_string(cols) + " = " +
                                         std::to_string(cells) + " cells is more than " +
                                         std::to_string(kMaxGridCells));
+    if (made_ + cells > kMaxObjects)
+      refuse(*s.file, path, "grid", std::to_string(rows) + " x " + std::to_string(cols) + " = " +
+                                        std::to_string(cells) + " cells would make the scene more than " +
+                                        std::to_string(kMaxObjects) + " objects (" + std::to_string(made_) +
+                                        " before this grid)");
     float sx = 1, sz = 1;
     if (auto it = g.find("spacing"); it != g.end()) {
       if (!it->is_array() || it->size() < 2 || it->size() > 3)
@@ -834,6 +850,14 @@ class Build {
   }
 
   static constexpr long long kMaxGridCells = 1000000;
+  // Real scenes nest a few levels; each level is a frame of this recursion
+  // and of the engine's walks over the hierarchy, so a file may not go deeper.
+  static constexpr int kMaxDepth = 100;
+  // Everything one scene file makes, prefab instances and grid cells
+  // included: grids of grids and prefabs of prefabs multiply.
+  static constexpr long long kMaxObjects = 2000000;
+  int depth_ = 0;
+  long long made_ = 0;
 
   Engine& e_;
   const std::string& dir_;
