@@ -1,0 +1,73 @@
+// Where the controls are on screen, for tests that tap the real window with
+// X input events: plays a scenario headless on the game's content, lays the
+// UI out as the window would for its size, and prints one line per control a
+// tap at its centre reaches:  PATH X Y  (window pixels), then the close
+// button of the full-screen test ad as  ad-close X Y.
+//
+//   ui_locator CONTENT_DIR SCENARIO [WIDTH HEIGHT]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/scenario.h"
+#include "app/scenario_runner.h"
+#include "app/trace_log.h"
+#include "frontend/ad_overlay.h"
+#include "frontend/scene_scan.h"
+#include "frontend/ui_layout.h"
+#include "game/register.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/analytics_sdk/analytics_service.h"
+#include "platform/core/engine.h"
+#include "platform/scene_io/loader.h"
+
+using namespace farm;
+
+int main(int argc, char** argv) {
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: ui_locator CONTENT_DIR SCENARIO [WIDTH HEIGHT]\n");
+    return 2;
+  }
+  const std::string content = argv[1];
+  const float width = argc == 5 ? std::strtof(argv[3], nullptr) : 1280;
+  const float height = argc == 5 ? std::strtof(argv[4], nullptr) : 720;
+  registerPlatformTypes();
+  registerGameTypes();
+  try {
+    Scenario s = loadScenario(argv[2]);
+    checkScenarioNames(s);
+    Engine e;
+    e.log().printWhenUnheard = false;
+    TraceLog trace(e);
+    trace.attach(nullptr);
+    installTestAdNetwork(e).setContentDir(content);
+    installAnalytics(e, "");
+    SceneLoader::install(e, content);
+    e.loadSceneNow(0);
+    ScenarioRunner runner(e, trace, s, ScenarioHost{});
+    ScenarioRunner::Outcome out = runner.runSetup();
+    if (out == ScenarioRunner::Outcome::Done) out = runner.runRest();
+    if (out != ScenarioRunner::Outcome::Done) {
+      std::fprintf(stderr, "ui_locator: %s\n", runner.message().c_str());
+      return 1;
+    }
+    SceneScan scan;
+    scan.collect(e);
+    UiLayout ui;
+    ui.build(scan.canvases, width, height);
+    const float k = ui.fit().scale;
+    for (size_t i = 0; i < ui.nodes().size(); ++i) {
+      const UiNode& n = ui.nodes()[i];
+      if (n.control != static_cast<int>(i)) continue;
+      float cx = n.rect.x + n.rect.w / 2, cy = n.rect.y + n.rect.h / 2;
+      if (ui.hitTest(cx, cy).control != static_cast<int>(i)) continue;  // covered
+      std::printf("%s %d %d\n", n.object->path().c_str(), static_cast<int>(cx * k), static_cast<int>(cy * k));
+    }
+    Rect2 c = AdOverlay::closeButton(ui.fit());
+    std::printf("ad-close %d %d\n", static_cast<int>((c.x + c.w / 2) * k), static_cast<int>((c.y + c.h / 2) * k));
+  } catch (const std::exception& err) {
+    std::fprintf(stderr, "ui_locator: %s\n", err.what());
+    return 2;
+  }
+  return 0;
+}
