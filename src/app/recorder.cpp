@@ -36,16 +36,16 @@ bool writable(const std::string& s) {
   return true;
 }
 
-// Shortest text that reads back as the same float.
+// Shortest text that reads back as the same float, both as a float (an
+// operation's argument) and as a double made float (`controls`).
 std::string number(float v) {
   if (v == 0) return std::signbit(v) ? "-0" : "0";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
   for (int digits = 1; digits < 9; ++digits) {
-    char shorter[32];
-    std::snprintf(shorter, sizeof shorter, "%.*g", digits, static_cast<double>(v));
-    if (std::strtof(shorter, nullptr) == v) return shorter;
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v && static_cast<float>(std::strtod(buf, nullptr)) == v) return buf;
   }
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
   return buf;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 
 using namespace farm;
 namespace fs = std::filesystem;
+using Kind = ScenarioCommand::Kind;
 
 namespace {
 
@@ -355,6 +357,49 @@ TEST_F(RecordingTest, ReferencesPickOutTheControlOrTheRecordingSaysItCannot) {
       EXPECT_NE(logged.back().find("the replay will miss it"), std::string::npos) << logged.back();
       EXPECT_NE(readFile(file).find("# Recording: showing an object on '" + c.object->path()), std::string::npos);
     }
+  }
+}
+
+TEST_F(RecordingTest, DrivingInputsAndSliderValuesReadBackBitForBit) {
+  Table t;
+  t.show();
+  ScenarioRecorder rec(t.e);
+  std::string error;
+  ASSERT_TRUE(rec.open(file, error)) << error;
+  rec.begin({1, 60, false, {}});
+  std::mt19937 rng(20);
+  std::uniform_real_distribution<float> any(-1, 1);
+  std::vector<std::array<float, 6>> written;
+  std::vector<float> slid;
+  for (int i = 0; i < 500; ++i) {
+    std::array<float, 6> v{any(rng), any(rng), any(rng), any(rng), any(rng), any(rng)};
+    if (i == 0) v = {-0.0f, 1, -1, 1e-7f, std::nextafter(1.0f, 0.0f), 0.1f};
+    t.controls->touchThrottle = v[0];
+    t.controls->touchSteer = v[1];
+    t.controls->wheelSteer = v[2];
+    t.controls->tilt = v[3];
+    t.controls->keyThrottle = v[4];
+    t.controls->keySteer = v[5];
+    rec.drivingInputs(*t.controls);
+    written.push_back(v);
+    slid.push_back(v[0] * 1000);
+    rec.slide(*t.volume, slid.back());
+  }
+  Scenario s = parseScenario(readFile(file), file);
+  std::vector<std::array<float, 6>> read;
+  std::vector<float> values;
+  for (const auto& c : s.commands) {
+    if (c.kind == Kind::Controls) read.push_back(c.inputs);
+    if (c.kind == Kind::Call) values.push_back(std::stof(c.value));
+  }
+  ASSERT_EQ(read.size(), written.size());
+  ASSERT_EQ(values.size(), slid.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    for (size_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(read[i][k], written[i][k]) << i << "." << k;
+      EXPECT_EQ(std::signbit(read[i][k]), std::signbit(written[i][k])) << i << "." << k;
+    }
+    EXPECT_EQ(values[i], slid[i]) << i;
   }
 }
 
