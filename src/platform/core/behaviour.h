@@ -59,4 +59,12 @@ class Behaviour : public Component {
   bool queued_ = false;   // waiting in the start queue
 };
 
+// The component as a behaviour, or null. A registered type answers from its
+// type record, sparing a dynamic_cast on paths that see every component.
+inline Behaviour* asBehaviour(Component* c) {
+  if (!c) return nullptr;
+  if (const TypeInfo* t = c->type()) return t->isBehaviour ? static_cast<Behaviour*>(c) : nullptr;
+  return dynamic_cast<Behaviour*>(c);
+}
+
 }  // namespace farm

@@ -179,7 +179,7 @@ void Engine::notifyShownChanged(Object& o, bool shown) {
   std::vector<Ref<Behaviour>> behaviours;
   for (Object* n : nodes)
     for (auto& c : n->components_)
-      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroying_)
+      if (auto* b = asBehaviour(c.get()); b && !b->destroying_)
         behaviours.emplace_back(b);
   for (auto& r : behaviours) {
     Behaviour* b = r.get();
@@ -215,7 +215,7 @@ void Engine::behaviourHidden(Behaviour& b) {
 
 void Engine::notifyComponentAdded(Component& c) {
   if (loading_) return;
-  if (auto* b = dynamic_cast<Behaviour*>(&c); b && c.owner_->activeInHierarchy()) behaviourShown(*b);
+  if (auto* b = asBehaviour(&c); b && c.owner_->activeInHierarchy()) behaviourShown(*b);
 }
 
 void Engine::notifyEnabledChanged(Behaviour& b) {
@@ -329,7 +329,7 @@ void Engine::endOfFrameDestroy() {
 void Engine::destroyComponentNow(Component* c) {
   Object* o = c->owner_;
   if (o->destroying_) return;  // goes with its object
-  if (auto* b = dynamic_cast<Behaviour*>(c)) {
+  if (auto* b = asBehaviour(c)) {
     if (b->live_) {
       b->live_ = false;
       guard(b->className(), "onDisable", [&] { b->onDisable(); });
@@ -350,7 +350,7 @@ void Engine::destroyNow(Object* o) {
   std::vector<Behaviour*> behaviours;
   for (Object* x : all)
     for (auto& c : x->components_)
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.push_back(b);
+      if (auto* b = asBehaviour(c.get())) behaviours.push_back(b);
   for (Behaviour* b : behaviours)
     if (b->live_) {
       b->live_ = false;

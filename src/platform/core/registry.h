@@ -17,6 +17,7 @@
 
 namespace farm {
 
+class Behaviour;
 class Component;
 class Object;
 
@@ -62,6 +63,7 @@ struct TypeInfo {
   std::vector<MethodInfo> methods;
   bool hasFrame = false;
   bool hasLateFrame = false;
+  bool isBehaviour = false;  // its instances get the engine's hooks
   // The class-wide current instance when the class keeps one (Bind::instance);
   // empty otherwise. Scenarios' @Class references read it first.
   std::function<Component*()> current;
@@ -144,6 +146,7 @@ class Bind {
     info_.name = std::move(name);
     if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
       info_.factory = [] { return std::unique_ptr<Component>(new C()); };
+    info_.isBehaviour = std::is_base_of_v<Behaviour, C>;
     if constexpr (requires { &C::onFrame; })
       info_.hasFrame = !std::is_same_v<decltype(&C::onFrame), decltype(&C::Behaviour::onFrame)>;
     if constexpr (requires { &C::onLateFrame; })
