@@ -1,15 +1,37 @@
 // Cost of one physics step on a field of static patch triggers with one
-// tractor driving across it: the grid against testing every pair.
+// tractor driving across it: the grid against testing every pair. Before the
+// pair-testing baseline is timed, both are run side by side on fresh fields
+// and must report the same contacts, enter for enter and leave for leave.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/scene_io/loader.h"
 
 using namespace farm;
 
 namespace {
+
+// Notes the cart's trigger enters (+1) and leaves (-1) by step and patch cell.
+class ContactLog : public Behaviour {
+ public:
+  using Entry = std::tuple<int, int, int, int>;  // step, +1 or -1, row, column
+  std::vector<Entry> entries;
+  int step = 0;
+  void onTriggerEnter(Object& o) override { note(o, 1); }
+  void onTriggerLeave(Object& o) override { note(o, -1); }
+
+ private:
+  void note(Object& o, int what) {
+    Vec3 p = o.localPosition();
+    entries.emplace_back(step, what, static_cast<int>(std::lround(p.x / 2)), static_cast<int>(std::lround(p.z / 2)));
+  }
+};
 
 // Square field of `patches` triggers, 2 units apart, and a cart body on it.
 struct FieldScene {
@@ -18,7 +40,10 @@ struct FieldScene {
   RigidBody* body = nullptr;
   float side = 0;
 
-  explicit FieldScene(int patches) {
+  ContactLog* log = nullptr;
+
+  explicit FieldScene(int patches, bool logged = false) {
+    registerPlatformTypes();  // as the game runs: colliders and bodies known by type
     int rows = static_cast<int>(std::lround(std::sqrt(static_cast<double>(patches))));
     side = rows * 2.0f;
     Object& field = engine.createObject("Field", nullptr, false);
@@ -36,17 +61,46 @@ struct FieldScene {
     box.size = {2, 1.5f, 4};
     body = &cart->add<RigidBody>();
     body->velocity = {12, 0, 0};
+    if (logged) log = &cart->add<ContactLog>();
     field.setActive(true);
     cart->setActive(true);
   }
 
   void step() {
+    if (log) ++log->step;
     engine.physics().step(1.0 / 60);
     if (cart->position().x > side) cart->setPosition({0, 0.5f, cart->position().z});  // next lap
   }
 };
 
+// Runs the grid and the pair-testing baseline on fresh fields for `steps`
+// steps (laps included); empty when both saw the same contacts.
+std::string contactsDiffer(int patches, int steps) {
+  std::vector<ContactLog::Entry> seen[2];
+  std::vector<size_t> counts[2];
+  for (int brute = 0; brute < 2; ++brute) {
+    FieldScene scene(patches, true);
+    scene.engine.physics().bruteForce = brute != 0;
+    for (int i = 0; i < steps; ++i) {
+      scene.step();
+      counts[brute].push_back(scene.engine.physics().stats().contacts);
+    }
+    seen[brute] = scene.log->entries;
+  }
+  if (seen[0].empty()) return "the cart touched no patch";
+  if (counts[0] != counts[1]) return "contact counts differ between the grid and testing every pair";
+  if (seen[0] != seen[1]) return "enter and leave events differ between the grid and testing every pair";
+  return "";
+}
+
 void BM_PhysicsStepField(benchmark::State& state) {
+  if (state.range(1)) {
+    std::string why = contactsDiffer(static_cast<int>(state.range(0)), 600);
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+  }
   FieldScene scene(static_cast<int>(state.range(0)));
   scene.engine.physics().bruteForce = state.range(1) != 0;
   scene.step();  // bins the field

@@ -1,6 +1,6 @@
-// The physics step: world shapes of colliders, a uniform grid of the static
-// colliders, contact finding for the moving bodies, push-out of solids and the
-// buffered trigger and collision events.
+// The physics step: world shapes of colliders, a uniform grid (on the ground
+// plane) of the static colliders, contact finding for the moving bodies,
+// push-out of solids and the buffered trigger and collision events.
 //
 // Sections: shapes | overlap tests | world state | bookkeeping | step |
 //           events | components
@@ -35,6 +35,7 @@ struct Shape {
   Vec3 h{};                 // box half extents along the axes
   float r = 0;              // sphere radius
   Aabb bounds{};
+  bool aligned = false;     // box axes are the world's: its bounds are the box
 };
 
 Vec3 absv(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -52,6 +53,7 @@ Shape boxShape(const Object& o, Vec3 center, Vec3 size) {
     e[i] = std::fabs(s.axis[0][i]) * s.h.x + std::fabs(s.axis[1][i]) * s.h.y +
            std::fabs(s.axis[2][i]) * s.h.z;
   s.bounds = {s.c - e, s.c + e};
+  s.aligned = s.axis[0] == Vec3{1, 0, 0} && s.axis[1] == Vec3{0, 1, 0} && s.axis[2] == Vec3{0, 0, 1};
   return s;
 }
 
@@ -155,6 +157,42 @@ bool boxBox(const Shape& a, const Shape& b, float margin, float& depth, Vec3& n)
   return true;
 }
 
+// Whether two boxes touch, on the same separating axes as boxBox, for trigger
+// volumes that need no depth or direction. The projections are measured in
+// a's frame and left unnormalised: the sign of ra + rb - |d| does not depend
+// on the axis length, so no square roots (a field's patches are all tested).
+bool boxesTouch(const Shape& a, const Shape& b) {
+  if (a.aligned && b.aligned) return a.bounds.overlaps(b.bounds);
+  const Vec3 t = a.c - b.c;
+  const float ha[3] = {a.h.x, a.h.y, a.h.z}, hb[3] = {b.h.x, b.h.y, b.h.z};
+  float r[3][3], ar[3][3], ta[3];
+  for (int i = 0; i < 3; ++i) {
+    ta[i] = dot(t, a.axis[i]);
+    for (int j = 0; j < 3; ++j) {
+      r[i][j] = dot(a.axis[i], b.axis[j]);
+      ar[i][j] = std::fabs(r[i][j]);
+    }
+  }
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(ta[i]) > ha[i] + hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2]) return false;
+  // Boxes turned alike (a field's patches, a car driving along them): b's
+  // faces and every edge cross are a's face axes again.
+  if (ar[0][1] == 0 && ar[0][2] == 0 && ar[1][0] == 0 && ar[1][2] == 0 && ar[2][0] == 0 && ar[2][1] == 0)
+    return true;
+  for (int j = 0; j < 3; ++j)
+    if (std::fabs(dot(t, b.axis[j])) > hb[j] + ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j]) return false;
+  auto edge = [&](int i, int i1, int i2, int j, int j1, int j2) {
+    // Parallel edges: covered by the face axes, skipped as boxBox skips them.
+    if (ar[i][j] > 0.9999f && cross(a.axis[i], b.axis[j]).lengthSq() < 1e-8f) return true;
+    float ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
+    float rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
+    return std::fabs(ta[i2] * r[i1][j] - ta[i1] * r[i2][j]) <= ra + rb;
+  };
+  return edge(0, 1, 2, 0, 1, 2) && edge(0, 1, 2, 1, 2, 0) && edge(0, 1, 2, 2, 0, 1) &&
+         edge(1, 2, 0, 0, 1, 2) && edge(1, 2, 0, 1, 2, 0) && edge(1, 2, 0, 2, 0, 1) &&
+         edge(2, 0, 1, 0, 1, 2) && edge(2, 0, 1, 1, 2, 0) && edge(2, 0, 1, 2, 0, 1);
+}
+
 bool collide(const Shape& a, const Shape& b, float margin, float& depth, Vec3& n) {
   if (a.sphere && b.sphere) return sphereSphere(a, b, margin, depth, n);
   if (a.sphere) return sphereBox(a, b, margin, depth, n);
@@ -186,9 +224,10 @@ struct CellRange {
   bool operator==(const CellRange&) const = default;
 };
 
+// Columns of the ground plane: statics lie on the ground, so cells over each
+// other would only file the same patch twice (the bounds test still checks height).
 CellRange cellsOf(const Aabb& b, float cell) {
-  return {cellCoord(b.min.x, cell), cellCoord(b.min.y, cell), cellCoord(b.min.z, cell),
-          cellCoord(b.max.x, cell), cellCoord(b.max.y, cell), cellCoord(b.max.z, cell)};
+  return {cellCoord(b.min.x, cell), 0, cellCoord(b.min.z, cell), cellCoord(b.max.x, cell), 0, cellCoord(b.max.z, cell)};
 }
 
 uint64_t pairKey(uint32_t a, uint32_t b) {
@@ -240,6 +279,7 @@ struct World {
   std::vector<Contact> found;     // this step's, swapped into contacts
   std::vector<Event> events, enters;
   std::vector<Ref<Behaviour>> receivers;
+  std::vector<const TypeInfo*> colliderTypes;  // registered types of the colliders added so far
 };
 using Impl = World;
 
@@ -306,10 +346,23 @@ void bin(Impl& m, uint32_t id, float cell) {
 
 // Decides whether the collider moves with a body or is static, and files it.
 // A change of role ends its contacts without events.
+// The body a collider moves with (Collider::body()). A collider that already
+// moves with the first body on its own object keeps it without a search of
+// the components: every moving body's colliders come here every step.
+RigidBody* bodyOf(const Impl::Slot& s) {
+  if (s.kind == Impl::Kind::Body && s.body && !s.body->isDestroying() && &s.body->object() == &s.col->object())
+    if (const TypeInfo* t = s.body->type())
+      for (auto& c : s.col->object().components()) {
+        if (c.get() == s.body) return s.body;
+        if (c->type() == t && !c->isDestroying()) break;  // an earlier body comes first
+      }
+  return s.col->body();
+}
+
 void classify(Impl& m, uint32_t id, float cell) {
   Impl::Slot& s = m.slots[id];
   if (s.kind == Impl::Kind::Free) return;
-  RigidBody* b = s.col->body();
+  RigidBody* b = bodyOf(s);
   if (b) {
     if (s.kind == Impl::Kind::Body && s.body == b) return;
     unbin(m, id);
@@ -324,6 +377,17 @@ void classify(Impl& m, uint32_t id, float cell) {
     dropContacts(m, id);
   }
   bin(m, id, cell);
+}
+
+// The component as a collider known to the world, or null. Colliders of a
+// registered type are told apart by it, which spares a dynamic_cast for every
+// other component of a moving object.
+Collider* asCollider(const Impl& m, Component& c) {
+  const TypeInfo* t = c.type();
+  if (!t) return dynamic_cast<Collider*>(&c);
+  for (const TypeInfo* k : m.colliderTypes)
+    if (k == t) return static_cast<Collider*>(&c);
+  return nullptr;
 }
 
 void markSubtreePending(Impl& m, Object& o) {
@@ -343,7 +407,7 @@ void deliver(Engine& engine, Impl& m, Impl::EventKind kind, const Impl::Side& si
   auto collect = [&m](Object* o) {
     if (!o) return;
     for (auto& c : o->components())
-      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->isDestroying()) m.receivers.emplace_back(b);
+      if (auto* b = asBehaviour(c.get()); b && !b->isDestroying()) m.receivers.emplace_back(b);
   };
   collect(side.obj.get());
   if (side.body.get() != side.obj.get()) collect(side.body.get());
@@ -384,6 +448,8 @@ void PhysicsWorld::colliderAdded(Collider& c) {
   Impl::Slot& s = m.slots[id];
   s = Impl::Slot{};
   s.col = &c;
+  if (const TypeInfo* t = c.type(); t && std::find(m.colliderTypes.begin(), m.colliderTypes.end(), t) == m.colliderTypes.end())
+    m.colliderTypes.push_back(t);
   s.sphere = dynamic_cast<SphereCollider*>(&c) != nullptr;
   s.kind = Impl::Kind::Pending;
   c.id_ = id;
@@ -480,7 +546,7 @@ void PhysicsWorld::step(double dtSeconds) {
   for (Object* o : moved) {
     o->queuedMove_ = false;
     for (auto& c : o->components())
-      if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->id()) classify(m, col->id(), cellSize);
+      if (Collider* col = asCollider(m, *c); col && col->id()) classify(m, col->id(), cellSize);
   }
   moved.clear();
 
@@ -504,10 +570,14 @@ void PhysicsWorld::step(double dtSeconds) {
     Impl::Slot& a = m.slots[aId];
     bool trigger = a.col->isTrigger || o.col->isTrigger;
     uint64_t key = pairKey(aId, otherId);
-    float margin = !trigger && wasSolidContact(key) ? kSolidSlop : 0.0f;
-    float depth;
-    Vec3 n;
-    if (!collide(a.shape, o.shape, margin, depth, n)) return;
+    if (trigger && !a.shape.sphere && !o.shape.sphere) {
+      if (!boxesTouch(a.shape, o.shape)) return;
+    } else {
+      float margin = !trigger && wasSolidContact(key) ? kSolidSlop : 0.0f;
+      float depth;
+      Vec3 n;
+      if (!collide(a.shape, o.shape, margin, depth, n)) return;
+    }
     bool bothBodies = o.kind == Impl::Kind::Body;
     uint32_t first = bothBodies ? std::min(aId, otherId) : aId;
     m.found.push_back({key, first, first == aId ? otherId : aId, trigger});
