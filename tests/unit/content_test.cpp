@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
+#include "app/scenario_runner.h"
 #include "game/level/game_manager.h"
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/next_objective_check.h"
@@ -157,6 +159,40 @@ TEST_P(LevelStart, StartsOnItsRootWithoutAnErrorLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Range(0, kLevels));
+
+// ---------------------------------------------------------------- solutions
+
+// A solution plays through the game's own controls: its level part (from the
+// mark on) never puts the vehicle somewhere, overwrites a field or calls an
+// operation behind the player's back.
+TEST_F(ContentTest, EverySolutionReachesItsLevelAndPlaysItThroughTheControls) {
+  for (int n = 0; n < kLevels; ++n) {
+    const std::string file = solutionFile(kContent.string(), n);
+    SCOPED_TRACE(file);
+    Scenario s;
+    ASSERT_NO_THROW(s = loadScenario(file));
+    ASSERT_NO_THROW(checkScenarioNames(s));
+    SolutionParts parts = splitSolution(s);
+    ASSERT_FALSE(parts.prelude.commands.empty());
+    ASSERT_EQ(parts.play.commands.front().kind, ScenarioCommand::Kind::Mark);
+    for (const ScenarioCommand& c : parts.play.commands) {
+      EXPECT_NE(c.kind, ScenarioCommand::Kind::Teleport) << c.line << ": " << c.text;
+      EXPECT_NE(c.kind, ScenarioCommand::Kind::SetField) << c.line << ": " << c.text;
+      EXPECT_NE(c.kind, ScenarioCommand::Kind::Set) << c.line << ": " << c.text;
+      EXPECT_NE(c.kind, ScenarioCommand::Kind::Call) << c.line << ": " << c.text;
+    }
+  }
+}
+
+TEST_F(ContentTest, ASolutionWithoutAMarkIsRefused) {
+  Scenario s = parseScenario("waitfor scene MainMenu 30\npress name:level0\n", "no_mark.scn");
+  try {
+    splitSolution(s);
+    ADD_FAILURE() << "split";
+  } catch (const ScenarioError& e) {
+    EXPECT_NE(std::string(e.what()).find("no_mark.scn:0: no mark"), std::string::npos) << e.what();
+  }
+}
 
 // ---------------------------------------------------------------- instance additions
 
