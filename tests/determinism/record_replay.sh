@@ -67,7 +67,14 @@ count() {
 wait_for() {
   for _ in $(seq 300); do
     [ "$(count "$1")" -ge "$2" ] && return 0
-    kill -0 $pid 2>/dev/null || fail "the game ended while waiting for '$1'"
+    if ! kill -0 $pid 2>/dev/null; then
+      if grep -q "cannot open a window" farm.out; then
+        echo "SKIPPED: $(grep "cannot open a window" farm.out)"
+        exit 0
+      fi
+      cat farm.out >&2
+      fail "the game ended while waiting for '$1'"
+    fi
     sleep 0.1
   done
   fail "no '$1' in the trace after 30 s"
