@@ -5,15 +5,17 @@
 //
 // A write is acknowledged when its "store" trace record appears: the runner
 // writes it after setInt has returned. Standard output is a pseudo-terminal,
-// so records come out line by line; a write in flight when the kill lands
-// may or may not have reached the disk, so the stored state must equal the
-// state after some prefix of the run's writes that holds every acknowledged
-// one.
+// so each record is out before the next write begins, and only the one write
+// in flight when the kill lands may or may not have reached the disk: the
+// stored state must be the state after exactly the acknowledged writes, or
+// after those and the one in flight. (Without a pseudo-terminal the records
+// come in blocks, and any prefix holding the acknowledged writes is allowed.)
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <map>
@@ -119,7 +121,8 @@ class Durability : public ::testing::Test {
   // Runs a writer, killing it after `killAfter` seconds (none when < 0).
   // Returns the number of acknowledged writes; `killed` tells whether the
   // kill ended it.
-  size_t writer(const std::vector<Write>& writes, double killAfter, bool& killed, double& seconds) {
+  size_t writer(const std::vector<Write>& writes, double killAfter, bool& killed, double& seconds,
+                size_t& unsure) {
     const fs::path scn = dir / "writer.scn";
     writeFile(scn, writerScenario(writes));
     auto args = common();
@@ -164,6 +167,8 @@ class Durability : public ::testing::Test {
     readAcks();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     killed = f.signal == SIGKILL;
+    // Writes that may be on disk without their record having come out.
+    unsure = std::min(writes.size() - acked, c.lineByLine() ? size_t{1} : writes.size());
     if (!killed) {
       EXPECT_EQ(f.exitCode, 0) << "writer: " << f.how() << "\n" << f.err;
     }
@@ -202,38 +207,43 @@ TEST_F(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
   double full = 0;
   {
     bool killed = false;
+    size_t unsure = 0;
     auto writes = plan(++runs);
-    size_t acked = writer(writes, -1, killed, full);
+    size_t acked = writer(writes, -1, killed, full, unsure);
     ASSERT_EQ(acked, writes.size()) << "an unkilled run acknowledges every write";
     for (const auto& w : writes) state[w.key] = w.value;
   }
-  std::uniform_real_distribution<double> when(0.0, full * 1.1);
+  // The first run also makes the file, so later ones are quicker: the span
+  // follows the last run that ended by itself.
+  auto when = [&] { return std::uniform_real_distribution<double>(0.0, full * 1.1)(rng); };
 
   while (kills < wantKills && runs < wantKills * 3) {
     auto writes = plan(++runs);
     bool killed = false;
     double took = 0;
-    size_t acked = writer(writes, when(rng), killed, took);
+    size_t unsure = 0;
+    size_t acked = writer(writes, when(), killed, took, unsure);
     if (::testing::Test::HasFailure()) break;
     kills += killed;
+    if (!killed) full = took;
     ackedTotal += acked;
 
     // Before the restart: the values that every allowed prefix agrees on.
     State sure = state;
     for (size_t i = 0; i < acked; ++i) sure[writes[i].key] = writes[i].value;
-    for (size_t i = acked; i < writes.size(); ++i) sure.erase(writes[i].key);
+    for (size_t i = acked; i < acked + unsure; ++i) sure.erase(writes[i].key);
     checkedByGame += restart(sure);
     if (::testing::Test::HasFailure()) break;
 
-    // The whole file: the state after exactly some prefix of at least the
-    // acknowledged writes.
+    // The whole file: the state after exactly the acknowledged writes and
+    // perhaps the ones in flight.
     State got;
     std::string why;
     ASSERT_TRUE(readStore(data / "progress.db", got, why)) << "after run " << runs << ": " << why;
     State want = state;
     for (size_t i = 0; i < acked; ++i) want[writes[i].key] = writes[i].value;
     bool match = want == got;
-    for (size_t i = acked; !match && i < writes.size(); ++i) {
+    for (size_t i = acked; !match && i < acked + unsure; ++i) {
       want[writes[i].key] = writes[i].value;
       match = want == got;
     }
@@ -241,7 +251,8 @@ TEST_F(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
       State least = state;
       for (size_t i = 0; i < acked; ++i) least[writes[i].key] = writes[i].value;
       FAIL() << "run " << runs << " (killed: " << killed << ", " << acked << " of " << writes.size()
-             << " writes acknowledged): the store holds no prefix of the writes; against the acknowledged ones:"
+             << " writes acknowledged): the store holds neither the acknowledged writes nor those and the "
+             << unsure << " in flight; against the acknowledged ones:"
              << describeDiff(least, got);
     }
     checkedInFile += static_cast<int>(got.size());

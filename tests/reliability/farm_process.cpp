@@ -158,6 +158,7 @@ Child::Child(const std::vector<std::string>& args, Options o) {
     ::_exit(127);
   }
   if (ptySlave >= 0) {
+    pty_ = true;
     ::close(ptySlave);
     outFd_ = ptyMaster;
     ::fcntl(outFd_, F_SETFD, FD_CLOEXEC);

@@ -66,6 +66,8 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Standard output is a pseudo-terminal (Options::ptyOut and one could be made).
+  bool lineByLine() const { return pty_; }
   // Reads what is ready, waiting up to `ms`; false once the child has exited
   // and its output is drained.
   bool pump(int ms);
@@ -82,6 +84,7 @@ class Child {
   bool exited_ = false;
   int status_ = 0;
   bool timedOut_ = false;
+  bool pty_ = false;
 };
 
 // Runs farm with these arguments to its end (or the time limit).
