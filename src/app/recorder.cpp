@@ -66,7 +66,10 @@ std::string recordedWaitSeconds(uint64_t frames, int fps) {
 
 ScenarioRecorder::~ScenarioRecorder() {
   finish();
-  if (out_) std::fclose(out_);
+  if (!out_) return;
+  std::fclose(out_);
+  // A run that never started (no window) leaves no empty recording behind.
+  if (!begun_) std::remove(file_.c_str());
 }
 
 bool ScenarioRecorder::open(const std::string& file, std::string& error) {
@@ -91,6 +94,7 @@ void ScenarioRecorder::write(const std::string& text) {
 }
 
 void ScenarioRecorder::begin(const RecordingStart& start) {
+  begun_ = true;
   fps_ = start.fps;
   framesWritten_ = engine_.frameCount();
   write("# Windowed play recorded by farm --record. Replay it headless from an empty data directory:");
@@ -104,7 +108,7 @@ void ScenarioRecorder::begin(const RecordingStart& start) {
 }
 
 void ScenarioRecorder::finish() {
-  if (finished_ || !out_) return;
+  if (finished_ || !begun_ || !out_) return;
   command("# the end of the session: where the replay must arrive");
   finished_ = true;
   write("expect scene " + word(engine_.sceneName()));

@@ -71,6 +71,7 @@ class ScenarioRecorder final : public Recorder {
   ScenarioRecorder& operator=(const ScenarioRecorder&) = delete;
 
   // Creates (or truncates) the file; false with a reason when it cannot.
+  // Without a begin() the file is removed again when the recorder goes.
   bool open(const std::string& file, std::string& error);
   // The set-up lines: the seed, the stored values, the ad network's mode.
   void begin(const RecordingStart& start);
@@ -101,7 +102,7 @@ class ScenarioRecorder final : public Recorder {
   std::FILE* out_ = nullptr;
   int fps_ = 60;
   uint64_t framesWritten_ = 0;  // frames the waits so far add up to
-  bool finished_ = false;
+  bool begun_ = false, finished_ = false;
   // The driving inputs last written, and the driving UI they went to.
   Ref<DrivingUI> drivingUi_;
   std::array<float, 6> driving_{};

@@ -340,6 +340,15 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
     return kExitUsage;
   }
   if (!o.headless) run.trace().setFlushEachRecord(true);
+  // --record: a file that cannot be made stops the run before the window opens.
+  std::unique_ptr<ScenarioRecorder> recorder;
+  if (presenter && !o.record.empty()) {
+    recorder = std::make_unique<ScenarioRecorder>(engine);
+    if (!recorder->open(o.record, error)) {
+      printError("farm: " + error);
+      return kExitUsage;
+    }
+  }
   // Log lines reach the console too, unless the trace already prints them.
   const bool echo = !run.trace().toStdout();
   run.trace().attach([echo](LogLevel level, const std::string& text) {
@@ -371,14 +380,8 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
     run.startClock();
   }
 
-  // --record: the set-up lines take the store as it is before the first scene.
-  std::unique_ptr<ScenarioRecorder> recorder;
-  if (presenter && !o.record.empty()) {
-    recorder = std::make_unique<ScenarioRecorder>(engine);
-    if (!recorder->open(o.record, error)) {
-      printError("farm: " + error);
-      return kExitUsage;
-    }
+  // The recording's set-up lines take the store as it is before the first scene.
+  if (recorder) {
     RecordingStart start;
     start.seed = seed;
     start.fps = o.fps;

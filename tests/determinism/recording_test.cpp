@@ -422,6 +422,13 @@ TEST_F(RecordingTest, AFileThatCannotBeMadeIsRefusedWithTheReason) {
   rec.begin({1, 60, false, {}});
   rec.click(*t.play, nullptr);
   rec.finish();
+  // A run that never began (the window did not open) leaves no file.
+  {
+    ScenarioRecorder unused(t.e);
+    ASSERT_TRUE(unused.open(file, error)) << error;
+    EXPECT_TRUE(fs::exists(file));
+  }
+  EXPECT_FALSE(fs::exists(file));
 }
 
 // ---------------------------------------------------------------- the window's reports
