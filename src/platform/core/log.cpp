@@ -9,6 +9,9 @@ void Log::write(LogLevel level, const std::string& text) {
     // The same error again is counted; it is written again only at 10, 100,
     // 1000... repeats, with the count, so a hook failing every frame cannot
     // flood the log.
+    // Keep the memory of past lines bounded; forgetting only means a very old
+    // line is written once more.
+    if (seen_.size() >= kRememberedErrors && !seen_.count(text)) seen_.clear();
     int n = ++seen_[text];
     if (n > 1) {
       ++repeats_;

@@ -26,6 +26,7 @@ class Log {
  private:
   void emit(LogLevel level, const std::string& text);
   std::vector<Listener> listeners_;
+  static constexpr size_t kRememberedErrors = 4096;
   std::map<std::string, int> seen_;
   int repeats_ = 0;
 };
