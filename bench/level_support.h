@@ -1,12 +1,15 @@
 // What the level benchmarks share: the game's content on an engine set up the
-// way `farm` sets it up, the heaviest level by object count, a copy of the
-// content with that level's field grown, and a driver that holds the
-// vehicle's own inputs on a loop over the field.
+// way `farm` sets it up, the heaviest level by object count, a play of that
+// level by its own solution (the vehicle driven through its own controls)
+// that times the engine's frames, and a copy of the content with the level's
+// field grown.
 //
 // Nothing here knows a level by number: the levels are read from the gameplay
-// controller's `levels` array, the field is the level's largest grid.
+// controller's `levels` array, the solutions from content/solutions as the
+// autoplay reads them, the field is the level's largest grid.
 #pragma once
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,16 +23,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/autoplay.h"
+#include "app/scenario.h"
+#include "app/scenario_runner.h"
+#include "app/trace_log.h"
 #include "game/register.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/physics/physics.h"
 #include "platform/scene_io/loader.h"
 #include "platform/store/store.h"
-#include "platform/ui/ui.h"
-#include "platform/vehicle/vehicle.h"
 
 namespace farm::bench {
 
@@ -62,14 +68,6 @@ inline size_t subtreeCount(const Object& o) {
   return n;
 }
 
-template <class T>
-T* findInSubtree(const Object& o) {
-  if (T* t = o.get<T>()) return t;
-  for (const Object* c : o.children())
-    if (T* t = findInSubtree<T>(*c)) return t;
-  return nullptr;
-}
-
 // The live gameplay controller (its class-wide instance, else the first one).
 inline Component* controller(Engine& e) {
   const TypeInfo* t = Registry::global().find(kController);
@@ -95,15 +93,11 @@ inline size_t fieldSize(const Component& c, const char* field) {
   return f && f->size ? f->size(c) : 0;
 }
 
-inline bool boolField(const Component& c, const char* field) {
-  const FieldInfo* f = c.type() ? c.type()->findField(field) : nullptr;
-  if (!f || f->kind != FieldKind::Bool || !f->get) return false;
-  Value v = f->get(c, 0);
-  return std::holds_alternative<bool>(v) && std::get<bool>(v);
-}
-
+// A fresh folder of its own for each caller (several runs may be alive).
 inline std::string tempDir(const std::string& what) {
-  fs::path p = fs::temp_directory_path() / ("farm-bench-" + what + "-" + std::to_string(::getpid()));
+  static int made = 0;
+  fs::path p = fs::temp_directory_path() /
+               ("farm-bench-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
   fs::remove_all(p);
   fs::create_directories(p);
   return p.string();
@@ -115,9 +109,10 @@ inline std::string tempDir(const std::string& what) {
 // services made, and the gameplay scene loadable on any level.
 class GameRun {
  public:
-  explicit GameRun(const std::string& content) : content_(content) {
+  explicit GameRun(const std::string& content) : trace(engine), content_(content) {
     registerPlatformTypes();
     registerGameTypes();
+    trace.attach(nullptr);  // in memory, for the solutions' `traced` conditions
     // Counted rather than printed: a line on the console is not engine work.
     engine.log().addListener([this](LogLevel level, const std::string& text) {
       if (level != LogLevel::Error) return;
@@ -143,17 +138,25 @@ class GameRun {
     engine.loadSceneNow(gamePlay_);
   }
   Object* levelRoot(int level) {
-    Component* gm = controller(engine);
+    Component* gm = gameManager();
     return gm ? refField(*gm, kLevelsField, static_cast<size_t>(level)) : nullptr;
   }
   int levelCount() {
-    Component* gm = controller(engine);
+    Component* gm = gameManager();
     return gm ? static_cast<int>(fieldSize(*gm, kLevelsField)) : 0;
   }
   Object* vehicle() {
-    Component* gm = controller(engine);
+    Component* gm = gameManager();
     Object* v = gm ? refField(*gm, kVehicleField) : nullptr;
     return v && !v->isDestroying() ? v : nullptr;
+  }
+  // The gameplay controller, found once per scene: asked every frame, a
+  // search of a large field between frames would also flush the caches that
+  // the timed frames then miss.
+  Component* gameManager() {
+    if (Component* c = gameManager_.get()) return c;
+    gameManager_ = Ref<Component>(controller(engine));
+    return gameManager_.get();
   }
 
   // Error lines of the log so far, and the first of them.
@@ -164,10 +167,14 @@ class GameRun {
   }
   const std::string& firstError() const { return firstError_; }
 
+  const std::string& content() const { return content_; }
+
   Engine engine;
+  TraceLog trace;
 
  private:
   std::string content_, dataDir_;
+  Ref<Component> gameManager_;
   int errors_ = 0;
   std::string firstError_;
   int gamePlay_ = -1;
@@ -210,14 +217,22 @@ inline void writeJson(const fs::path& file, const json& j) {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+// Where a level without a field of its own gets one: the middle of the
+// ground its vehicle covers, in the level root's own space.
+struct FieldSite {
+  Vec3 centre{};
+};
+
 // A copy of `content` in which the largest grid under the level's root has
 // rows and columns scaled by the same factor to hold about `patches` cells.
-// The original cells keep their places (same origin and spacing), so a route
-// over the field at its own size crosses the same patches. A grid written in
-// a prefab is grown in a renamed copy of that prefab, used by this level only.
+// The original cells keep their places (same origin and spacing), so the
+// level's own play crosses the same patches. A grid written in a prefab is
+// grown in a renamed copy of that prefab, used by this level only. A level
+// without a grid gets a square field of the scene's field patches (the cell
+// prefab and spacing of its largest grid) laid under where its vehicle goes.
 class GrownContent {
  public:
-  GrownContent(const std::string& content, const std::string& levelRootId, long patches) {
+  GrownContent(const std::string& content, const std::string& levelRootId, long patches, const FieldSite& site0) {
     dir_ = tempDir("content");
     fs::copy(content, dir_, fs::copy_options::recursive);
     const fs::path scenes = fs::path(dir_) / "scenes";
@@ -233,7 +248,11 @@ class GrownContent {
     if (!root) throw std::runtime_error("no object with id '" + levelRootId + "' in " + sceneFile);
     Site best;
     search(*root, site, best, 0);
-    if (!best.grid) throw std::runtime_error("level '" + levelRootId + "' has no grid to grow");
+    if (!best.grid) {
+      layField(site, *root, patches, site0);
+      writeJson(site.files[0].path, site.files[0].doc);
+      return;
+    }
 
     json& grid = *best.grid;
     const long rows = grid.at("rows").get<long>(), cols = grid.at("cols").get<long>();
@@ -266,6 +285,7 @@ class GrownContent {
   const std::string& dir() const { return dir_; }
   long originalCells() const { return originalCells_; }
   long cells() const { return cells_; }
+  bool laid() const { return laid_; }  // the level had no field: one was laid
 
  private:
   struct File {
@@ -280,6 +300,32 @@ class GrownContent {
     json* grid = nullptr;
     long cells = 0;
   };
+
+  // Adds a grid of the scene's field patch, `patches` cells in a square
+  // around the site, as a child of the level's root.
+  void layField(Site& scene, json& root, long patches, const FieldSite& site) {
+    if (root.contains("prefab")) throw std::runtime_error("the level's root is a prefab instance; no field can be added");
+    Site any;
+    for (json& o : scene.files[0].doc.at("objects")) search(o, scene, any, 0);
+    if (!any.grid) throw std::runtime_error("the gameplay scene has no grid of field patches to copy");
+    const json& model = *any.grid;
+    const std::string prefab = model.at("prefab").get<std::string>();
+    json spacing = model.value("spacing", json::array({1.0, 1.0}));
+    const double sx = spacing.at(0).get<double>(), sz = spacing.at(1).get<double>();
+    const long side = std::lround(std::ceil(std::sqrt(static_cast<double>(patches))));
+    const long rows = (patches + side - 1) / side;
+    json field = {{"id", "bench_grown_field"},
+                  {"name", "GrownField"},
+                  {"transform",
+                   {{"position", {site.centre.x - sx * static_cast<double>(side - 1) / 2, site.centre.y,
+                                  site.centre.z - sz * static_cast<double>(rows - 1) / 2}}}},
+                  {"grid", {{"prefab", prefab}, {"rows", rows}, {"cols", side}, {"spacing", {sx, sz}}}}};
+    if (!root.contains("children")) root["children"] = json::array();
+    root["children"].push_back(field);
+    originalCells_ = 0;
+    cells_ = rows * side;
+    laid_ = true;
+  }
 
   static json* findId(json& node, const std::string& id) {
     if (node.is_object()) {
@@ -343,120 +389,70 @@ class GrownContent {
 
   std::string dir_;
   long originalCells_ = 0, cells_ = 0;
+  bool laid_ = false;
 };
 
-// ---------------------------------------------------------------- driving
+// ---------------------------------------------------------------- playing a level
 
-// The loop the vehicle drives: the corners of the field (the level's object
-// with the most children) inset by a fifth, on the ground plane.
-inline std::vector<Vec3> fieldRoute(Object& levelRoot) {
-  Object* field = nullptr;
-  std::function<void(Object&)> walk = [&](Object& o) {
-    if (!field || o.childCount() > field->childCount()) field = &o;
-    for (Object* c : o.children()) walk(*c);
-  };
-  walk(levelRoot);
-  Vec3 lo{1e30f, 0, 1e30f}, hi{-1e30f, 0, -1e30f};
-  for (Object* c : field->children()) {
-    Vec3 p = c->position();
-    lo = {std::min(lo.x, p.x), 0, std::min(lo.z, p.z)};
-    hi = {std::max(hi.x, p.x), 0, std::max(hi.z, p.z)};
-  }
-  if (field->childCount() == 0) lo = hi = field->position();
-  Vec3 in = (hi - lo) * 0.2f;
-  lo += in;
-  hi -= in;
-  return {{lo.x, 0, lo.z}, {hi.x, 0, lo.z}, {hi.x, 0, hi.z}, {lo.x, 0, hi.z}};
+// The level's part of its solution: from its first mark to the complete panel.
+inline Scenario levelPlay(const std::string& content, int level) {
+  Scenario s = loadScenario(solutionFile(content, level));
+  checkScenarioNames(s);
+  return splitSolution(s).play;
 }
 
-// Holds the current vehicle's inputs the way a player does: a car through the
-// keys of the on-screen driving UI, steered round the route by the autopilot;
-// a button-driven vehicle by holding its forward and one turn button.
-class Driver {
- public:
-  explicit Driver(std::vector<Vec3> route) : route_(std::move(route)) {}
-
-  // Finds the vehicle and its controls after a load; false while it cannot be
-  // driven yet (hidden, a car's engine off, no buttons shown).
-  bool attach(GameRun& run) {
-    *this = Driver(std::move(route_));
-    Object* v = run.vehicle();
-    if (!v || !v->activeInHierarchy()) return false;
-    vehicle_ = Ref<Object>(v);
-    if (CarController* car = findInSubtree<CarController>(*v)) {
-      car_ = Ref<CarController>(car);
-      run.engine.forEachObject([&](Object& o) {
-        for (DrivingUI* ui : o.getAll<DrivingUI>()) uis_.emplace_back(ui);
-      });
-    } else {
-      buttons_ = buttons(run.engine);
-    }
-    return driving();
-  }
-
-  // Still driving: the vehicle is there and shown, a car's engine runs.
-  bool driving() const {
-    Object* v = vehicle_.get();
-    if (!v || !v->activeInHierarchy()) return false;
-    if (CarController* car = car_.get()) return car->isActiveAndEnabled() && car->engineRunning;
-    return !buttons_.empty();
-  }
-
-  // Before every frame.
-  void apply() {
-    Object* v = vehicle_.get();
-    if (!v) return;
-    if (car_.get()) {
-      bool arrived = false;
-      pilot_.goal = route_[next_];
-      DrivingInput in = pilot_.steer(*v, arrived);
-      if (arrived || ++framesOnLeg_ > kLegFrames) {
-        next_ = (next_ + 1) % route_.size();
-        framesOnLeg_ = 0;
-      }
-      for (auto& r : uis_)
-        if (DrivingUI* ui = r.get()) {
-          ui->keyThrottle = arrived ? 0.0f : in.throttle;
-          ui->keySteer = in.steer;
-        }
-      return;
-    }
-    if (!held_) {
-      for (auto& r : buttons_)
-        if (PressArea* p = r.get()) p->pressBegin();
-      held_ = true;
-    }
-  }
-
- private:
-  static constexpr int kLegFrames = 20 * 60;  // a corner it cannot reach is given up
-
-  // The shown forward button and one shown turn button of the button group.
-  static std::vector<Ref<PressArea>> buttons(Engine& e) {
-    PressArea *forward = nullptr, *turn = nullptr;
-    e.forEachObject([&](Object& o) {
-      PressArea* p = o.get<PressArea>();
-      if (!p || !o.activeInHierarchy()) return;
-      for (auto& c : o.components()) {
-        if (!forward && boolField(*c, "isForwardButton")) forward = p;
-        else if (!turn && boolField(*c, "isLeftTurnButton")) turn = p;
-      }
-    });
-    std::vector<Ref<PressArea>> out;
-    if (forward) out.emplace_back(forward);
-    if (forward && turn) out.emplace_back(turn);
-    return out;
-  }
-
-  std::vector<Vec3> route_;
-  size_t next_ = 0;
-  int framesOnLeg_ = 0;
-  bool held_ = false;
-  Autopilot pilot_;
-  Ref<Object> vehicle_;
-  Ref<CarController> car_;
-  std::vector<Ref<DrivingUI>> uis_;      // the scene's driving controls
-  std::vector<Ref<PressArea>> buttons_;  // held down for a button-driven vehicle
+// What one play of a level showed.
+struct Playthrough {
+  std::string failure;          // empty when the solution ran through
+  double drivingSeconds = 0;    // in the engine's frames while the vehicle moved
+  long drivingFrames = 0;
+  long frames = 0;              // every frame of the play
+  size_t contacts = 0;          // physics contacts summed over the driving frames
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};  // where the vehicle went
+  double frameMicros() const { return drivingFrames ? drivingSeconds * 1e6 / drivingFrames : 0; }
 };
+
+// Loads the level and plays its solution. Only the engine's own frame is
+// timed, and only when the player's vehicle moved in it and in the frame
+// before: the frame that puts the vehicle on its spawn point is the one that
+// also files every static collider of the new scene, which is loading, not
+// driving. The scenario runner's checks and the autopilot's steering are not
+// timed either.
+inline Playthrough playLevel(GameRun& run, int level, const Scenario& play) {
+  using Clock = std::chrono::steady_clock;
+  Playthrough out;
+  run.loadLevel(level);
+  run.clearErrors();
+  ScenarioHost host;
+  host.frameSeconds = kFrame;
+  bool movedBefore = false;
+  host.step = [&] {
+    Object* v = run.vehicle();
+    Vec3 before = v ? v->position() : Vec3{};
+    auto t0 = Clock::now();
+    run.engine.step(kFrame);
+    auto t1 = Clock::now();
+    ++out.frames;
+    v = run.vehicle();
+    const bool moved = v && (v->position() - before).lengthSq() > 1e-8f;
+    const bool driving = moved && movedBefore;
+    movedBefore = moved;
+    if (driving) {
+      out.drivingSeconds += std::chrono::duration<double>(t1 - t0).count();
+      ++out.drivingFrames;
+      out.contacts += run.engine.physics().stats().contacts;
+      Vec3 p = v->position();
+      out.lo = {std::min(out.lo.x, p.x), std::min(out.lo.y, p.y), std::min(out.lo.z, p.z)};
+      out.hi = {std::max(out.hi.x, p.x), std::max(out.hi.y, p.y), std::max(out.hi.z, p.z)};
+    }
+    return true;
+  };
+  ScenarioRunner runner(run.engine, run.trace, play, host);
+  ScenarioRunner::Outcome o = runner.runSetup();
+  if (o == ScenarioRunner::Outcome::Done) o = runner.runRest();
+  if (o != ScenarioRunner::Outcome::Done) out.failure = "level " + std::to_string(level) + ": " + runner.message();
+  else if (out.drivingFrames == 0) out.failure = "level " + std::to_string(level) + ": the vehicle never moved";
+  return out;
+}
 
 }  // namespace farm::bench
