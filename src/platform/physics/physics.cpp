@@ -181,6 +181,13 @@ bool boxesTouch(const Shape& a, const Shape& b) {
     return true;
   for (int j = 0; j < 3; ++j)
     if (std::fabs(dot(t, b.axis[j])) > hb[j] + ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j]) return false;
+  // Boxes sharing an axis (a car turned about the vertical over the patches):
+  // each edge cross is parallel to the shared axis or is a face axis.
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (ar[i][j] != 0 && ar[i][(j + 1) % 3] == 0 && ar[i][(j + 2) % 3] == 0 && ar[(i + 1) % 3][j] == 0 &&
+          ar[(i + 2) % 3][j] == 0)
+        return true;
   auto edge = [&](int i, int i1, int i2, int j, int j1, int j2) {
     // Parallel edges: covered by the face axes, skipped as boxBox skips them.
     if (ar[i][j] > 0.9999f && cross(a.axis[i], b.axis[j]).lengthSq() < 1e-8f) return true;
@@ -346,16 +353,18 @@ void bin(Impl& m, uint32_t id, float cell) {
 
 // Decides whether the collider moves with a body or is static, and files it.
 // A change of role ends its contacts without events.
-// The body a collider moves with (Collider::body()). A collider that already
-// moves with the first body on its own object keeps it without a search of
-// the components: every moving body's colliders come here every step.
+// The body a collider moves with (Collider::body()): every moving body's
+// colliders come here every step. The body it already moves with is looked
+// for up its parents by registered type, without a dynamic_cast per component
+// (bodies are a final, registered class); any doubt takes the full search.
 RigidBody* bodyOf(const Impl::Slot& s) {
-  if (s.kind == Impl::Kind::Body && s.body && !s.body->isDestroying() && &s.body->object() == &s.col->object())
+  if (s.kind == Impl::Kind::Body && s.body && !s.body->isDestroying())
     if (const TypeInfo* t = s.body->type())
-      for (auto& c : s.col->object().components()) {
-        if (c.get() == s.body) return s.body;
-        if (c->type() == t && !c->isDestroying()) break;  // an earlier body comes first
-      }
+      for (const Object* o = &s.col->object(); o; o = o->parent())
+        for (auto& c : o->components()) {
+          if (c.get() == s.body) return s.body;
+          if (c->type() == t && !c->isDestroying()) return s.col->body();  // a nearer body
+        }
   return s.col->body();
 }
 
