@@ -61,6 +61,7 @@ void Engine::collectSubtree(Object& o, std::vector<Object*>& out, bool shownOnly
 
 void Engine::destroy(Object* o) {
   if (!o || o->destroying_) return;
+  noteStateChange();
   std::vector<Object*> all;
   collectSubtree(*o, all, false);
   for (Object* x : all) {
@@ -74,6 +75,7 @@ void Engine::destroy(Object* o) {
 void Engine::destroy(Component* c) {
   if (!c || c->destroying_ || c->owner_->destroying_) return;
   c->destroying_ = true;
+  noteStateChange();
   c->markDead();
   pendingComponentDestroy_.push_back(c);
 }

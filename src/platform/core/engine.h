@@ -69,6 +69,11 @@ class Engine {
   const std::vector<Component*>& componentsOfType(const TypeInfo* type) const;
   // True when a comes before b in hierarchy (file) order.
   bool hierarchyBefore(const Object& a, const Object& b) const;
+  // Bumped whenever an object's own shown flag or parent, a component's
+  // enabled flag or a destroy request may change what isActiveAndEnabled()
+  // answers: a service may keep such answers while it stays the same.
+  uint64_t stateVersion() const { return stateVersion_; }
+  void noteStateChange() { ++stateVersion_; }
 
   // --- frames and clocks ---
   void step(double dt);  // one frame of dt real seconds
@@ -174,6 +179,7 @@ class Engine {
   double gameTime_ = 0, realTime_ = 0, gameDt_ = 0, realDt_ = 0;
   float timeScale_ = 1;
   uint64_t frame_ = 0;
+  uint64_t stateVersion_ = 1;
   bool quit_ = false;
 
   std::vector<SceneEntry> sceneTable_;

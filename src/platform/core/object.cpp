@@ -23,6 +23,7 @@ void Object::setActive(bool active) {
   if (active_ == active || destroying_) return;
   bool wasShown = activeInHierarchy();
   active_ = active;
+  engine_->noteStateChange();
   bool nowShown = activeInHierarchy();
   if (wasShown != nowShown && !engine_->isLoading()) engine_->notifyShownChanged(*this, nowShown);
 }
@@ -83,6 +84,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
   auto& siblings = parent_ ? parent_->children_ : engine_->roots_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = parent;
+  engine_->noteStateChange();
   (parent_ ? parent_->children_ : engine_->roots_).push_back(this);
   if (parent_) survives_ = false;
   if (keepWorld) setPositionAndRotation(wp, wr);
@@ -214,6 +216,7 @@ Component* Object::componentOfType(const TypeInfo* type) const {
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
+  if (owner_) owner_->engine_->noteStateChange();
   onEnabledChanged();
 }
 

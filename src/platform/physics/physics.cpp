@@ -7,7 +7,9 @@
 #include "platform/physics/physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "platform/core/engine.h"
@@ -36,24 +38,33 @@ struct Shape {
   float r = 0;              // sphere radius
   Aabb bounds{};
   bool aligned = false;     // box axes are the world's: its bounds are the box
+  bool worldAxis = false;   // one box axis lies along a world axis (turned about it only)
 };
 
 Vec3 absv(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 Shape boxShape(const Object& o, Vec3 center, Vec3 size) {
   Shape s;
-  Quat q = o.rotation();
-  s.c = o.transformPoint(center);
-  s.axis[0] = q * Vec3{1, 0, 0};
-  s.axis[1] = q * Vec3{0, 1, 0};
-  s.axis[2] = q * Vec3{0, 0, 1};
-  s.h = absv(mul(size, o.lossyScale())) * 0.5f;
+  const Quat q = o.rotation();
+  const Vec3 scale = o.lossyScale();
+  // q turning the three unit axes: the columns of its rotation matrix.
+  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  s.axis[0] = {1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy)};
+  s.axis[1] = {2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx)};
+  s.axis[2] = {2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy)};
+  const Vec3 sc = mul(scale, center);  // the centre in world units, along the box's axes
+  s.c = o.position() + s.axis[0] * sc.x + s.axis[1] * sc.y + s.axis[2] * sc.z;
+  s.h = absv(mul(size, scale)) * 0.5f;
   Vec3 e;
   for (int i = 0; i < 3; ++i)
     e[i] = std::fabs(s.axis[0][i]) * s.h.x + std::fabs(s.axis[1][i]) * s.h.y +
            std::fabs(s.axis[2][i]) * s.h.z;
   s.bounds = {s.c - e, s.c + e};
   s.aligned = s.axis[0] == Vec3{1, 0, 0} && s.axis[1] == Vec3{0, 1, 0} && s.axis[2] == Vec3{0, 0, 1};
+  auto alongWorld = [](Vec3 v) { return (v.x == 0) + (v.y == 0) + (v.z == 0) == 2; };
+  s.worldAxis = alongWorld(s.axis[0]) || alongWorld(s.axis[1]) || alongWorld(s.axis[2]);
   return s;
 }
 
@@ -161,8 +172,26 @@ bool boxBox(const Shape& a, const Shape& b, float margin, float& depth, Vec3& n)
 // volumes that need no depth or direction. The projections are measured in
 // a's frame and left unnormalised: the sign of ra + rb - |d| does not depend
 // on the axis length, so no square roots (a field's patches are all tested).
+// a's face axes against a box b along the world axes.
+bool facesClear(const Shape& a, const Shape& b) {
+  const Vec3 t = a.c - b.c;
+  const float ha[3] = {a.h.x, a.h.y, a.h.z};
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 l = a.axis[i];
+    if (std::fabs(dot(t, l)) > ha[i] + b.h.x * std::fabs(l.x) + b.h.y * std::fabs(l.y) + b.h.z * std::fabs(l.z))
+      return false;
+  }
+  return true;
+}
+
 bool boxesTouch(const Shape& a, const Shape& b) {
   if (a.aligned && b.aligned) return a.bounds.overlaps(b.bounds);
+  // One box along the world axes, the other turned about one of them only (a
+  // car turned about the vertical over a field's patches): the first box's
+  // faces are the bounds test, and every edge cross is a face axis or
+  // parallel to the shared one.
+  if (b.aligned && a.worldAxis) return a.bounds.overlaps(b.bounds) && facesClear(a, b);
+  if (a.aligned && b.worldAxis) return a.bounds.overlaps(b.bounds) && facesClear(b, a);
   const Vec3 t = a.c - b.c;
   const float ha[3] = {a.h.x, a.h.y, a.h.z}, hb[3] = {b.h.x, b.h.y, b.h.z};
   float r[3][3], ar[3][3], ta[3];
@@ -181,12 +210,11 @@ bool boxesTouch(const Shape& a, const Shape& b) {
     return true;
   for (int j = 0; j < 3; ++j)
     if (std::fabs(dot(t, b.axis[j])) > hb[j] + ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j]) return false;
-  // Boxes sharing an axis (a car turned about the vertical over the patches):
-  // each edge cross is parallel to the shared axis or is a face axis.
+  // Boxes sharing an axis: each edge cross is parallel to it or a face axis.
+  static constexpr int kNext[3] = {1, 2, 0}, kLast[3] = {2, 0, 1};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      if (ar[i][j] != 0 && ar[i][(j + 1) % 3] == 0 && ar[i][(j + 2) % 3] == 0 && ar[(i + 1) % 3][j] == 0 &&
-          ar[(i + 2) % 3][j] == 0)
+      if (ar[i][j] != 0 && ar[i][kNext[j]] == 0 && ar[i][kLast[j]] == 0 && ar[kNext[i]][j] == 0 && ar[kLast[i]][j] == 0)
         return true;
   auto edge = [&](int i, int i1, int i2, int j, int j1, int j2) {
     // Parallel edges: covered by the face axes, skipped as boxBox skips them.
@@ -211,11 +239,12 @@ bool collide(const Shape& a, const Shape& b, float margin, float& depth, Vec3& n
   return boxBox(a, b, margin, depth, n);
 }
 
-int cellCoord(float v, float cell) {
-  float c = std::floor(v / cell);
+int cellCoord(float v, float perCell) {
+  float c = v * perCell;
   if (!(c > -kCellLimit)) c = -kCellLimit;
   if (!(c < kCellLimit - 1)) c = kCellLimit - 1;
-  return static_cast<int>(c);
+  // Floor: shifted to positive, truncation is the floor (exact in double).
+  return static_cast<int>(static_cast<double>(c) + 2.0 * kCellLimit) - 2 * kCellLimit;
 }
 
 uint64_t cellKey(int x, int y, int z) {
@@ -234,12 +263,106 @@ struct CellRange {
 // Columns of the ground plane: statics lie on the ground, so cells over each
 // other would only file the same patch twice (the bounds test still checks height).
 CellRange cellsOf(const Aabb& b, float cell) {
-  return {cellCoord(b.min.x, cell), 0, cellCoord(b.min.z, cell), cellCoord(b.max.x, cell), 0, cellCoord(b.max.z, cell)};
+  const float per = 1.0f / cell;
+  return {cellCoord(b.min.x, per), 0, cellCoord(b.min.z, per), cellCoord(b.max.x, per), 0, cellCoord(b.max.z, per)};
 }
 
 uint64_t pairKey(uint32_t a, uint32_t b) {
   return a < b ? (static_cast<uint64_t>(a) << 32 | b) : (static_cast<uint64_t>(b) << 32 | a);
 }
+
+// ---------------------------------------------------------------- grid cells
+
+// A static as filed in a grid cell: its bounds (a query passes most statics
+// by without reading their slot) and its first cell (a query that meets it in
+// several cells tests it in the first they share).
+struct Filed {
+  uint32_t id;
+  int x0, z0;
+  Aabb bounds;
+};
+
+// The grid's cells by key: open addressing with linear probing in a table of
+// a power-of-two size, so finding a cell is a multiply and a probe or two
+// (a prime-sized hash table spends a division on every lookup, four or more
+// per body and step). Emptied cells keep their lists for the next one.
+class CellTable {
+ public:
+  using List = std::vector<Filed>;
+  List* find(uint64_t key) {
+    if (keys_.empty()) return nullptr;
+    for (size_t i = home(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == kEmpty) return nullptr;
+      if (keys_[i] == key) return &lists_[cells_[i]];
+    }
+  }
+  List& operator[](uint64_t key) {
+    if (List* l = find(key)) return *l;
+    if ((used_ + 1) * 2 > keys_.size()) grow();
+    size_t i = home(key);
+    while (keys_[i] != kEmpty) i = (i + 1) & mask_;
+    uint32_t list;
+    if (!spare_.empty()) {
+      list = spare_.back();
+      spare_.pop_back();
+    } else {
+      list = static_cast<uint32_t>(lists_.size());
+      lists_.emplace_back();
+    }
+    keys_[i] = key;
+    cells_[i] = list;
+    ++used_;
+    return lists_[list];
+  }
+  void erase(uint64_t key) {
+    if (keys_.empty()) return;
+    size_t i = home(key);
+    while (keys_[i] != key) {
+      if (keys_[i] == kEmpty) return;
+      i = (i + 1) & mask_;
+    }
+    lists_[cells_[i]].clear();
+    spare_.push_back(cells_[i]);
+    keys_[i] = kEmpty;
+    --used_;
+    // Later keys of the same run move back into the gap when they may.
+    for (size_t j = (i + 1) & mask_; keys_[j] != kEmpty; j = (j + 1) & mask_) {
+      size_t h = home(keys_[j]);
+      bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+      if (stays) continue;
+      keys_[i] = keys_[j];
+      cells_[i] = cells_[j];
+      keys_[j] = kEmpty;
+      i = j;
+    }
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = ~0ull;  // no cell key has the top bit set
+  size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  void grow() {
+    std::vector<uint64_t> keys = std::move(keys_);
+    std::vector<uint32_t> cells = std::move(cells_);
+    size_t size = keys.empty() ? 64 : keys.size() * 2;
+    keys_.assign(size, kEmpty);
+    cells_.assign(size, 0);
+    mask_ = size - 1;
+    shift_ = 64 - std::countr_zero(size);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (keys[k] == kEmpty) continue;
+      size_t i = home(keys[k]);
+      while (keys_[i] != kEmpty) i = (i + 1) & mask_;
+      keys_[i] = keys[k];
+      cells_[i] = cells[k];
+    }
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> cells_;  // the key's list in lists_
+  std::vector<List> lists_;
+  std::vector<uint32_t> spare_;  // lists of erased cells
+  size_t used_ = 0, mask_ = 0;
+  int shift_ = 64;
+};
 
 // ---------------------------------------------------------------- world state
 
@@ -252,7 +375,8 @@ struct World {
     bool sphere = false;
     bool inPending = false;
     bool active = false;        // body colliders: shown and enabled this step
-    uint32_t stamp = 0;         // the last body query that visited it
+    bool live = false;          // statics: shown and enabled, as of liveAt
+    uint64_t liveAt = 0;        // the engine's state version when live was read
     CellRange cells;            // Kind::Static: the grid cells holding it
     Shape shape;                // statics: as binned; body colliders: this step
   };
@@ -263,10 +387,11 @@ struct World {
     bool operator<(const Contact& o) const { return key < o.key; }
   };
   enum class EventKind : uint8_t { Enter, Leave, CollisionBegin };
-  // One side of an event: the collider's object, its body's object (empty for
-  // a static) and the object the other side is told about.
+  // One side of an event: the collider's object and its body's object (empty
+  // for a static). The other side is told about the body's, else the collider's.
   struct Side {
-    Ref<Object> obj, body, report;
+    Ref<Object> obj, body;
+    const Ref<Object>& reported() const { return body.token() ? body : obj; }
   };
   struct Event {
     EventKind kind;
@@ -278,9 +403,9 @@ struct World {
   std::vector<uint32_t> pending;    // to classify at the next step (stale entries skipped)
   std::vector<uint32_t> bodyCols;   // colliders that move with a body
   std::vector<uint32_t> oversized;  // statics too large for the grid
-  std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+  std::vector<uint32_t> activeBodyCols;  // this step's shown and enabled body colliders
+  CellTable grid;
   float binnedCell = 0;
-  uint32_t stamp = 0;
   std::vector<RigidBody*> bodies;
   std::vector<Contact> contacts;  // of the last step, sorted by key
   std::vector<Contact> found;     // this step's, swapped into contacts
@@ -310,15 +435,15 @@ void unbin(Impl& m, uint32_t id) {
     for (int x = r.x0; x <= r.x1; ++x)
       for (int y = r.y0; y <= r.y1; ++y)
         for (int z = r.z0; z <= r.z1; ++z) {
-          auto it = m.grid.find(cellKey(x, y, z));
-          if (it == m.grid.end()) continue;
-          auto& v = it->second;
-          auto f = std::find(v.begin(), v.end(), id);
-          if (f != v.end()) {
-            *f = v.back();
-            v.pop_back();
+          const uint64_t key = cellKey(x, y, z);
+          CellTable::List* v = m.grid.find(key);
+          if (!v) continue;
+          auto f = std::find_if(v->begin(), v->end(), [id](const Filed& e) { return e.id == id; });
+          if (f != v->end()) {
+            *f = v->back();
+            v->pop_back();
           }
-          if (v.empty()) m.grid.erase(it);
+          if (v->empty()) m.grid.erase(key);
         }
     s.cells = {};
   } else if (s.kind == Impl::Kind::Oversized) {
@@ -336,7 +461,14 @@ void bin(Impl& m, uint32_t id, float cell) {
   s.shape = shapeOf(*s.col, s.sphere);
   CellRange r = cellsOf(s.shape.bounds, cell);
   bool big = r.count() > kMaxCellsPerStatic;
-  if (s.kind == Impl::Kind::Static && !big && r == s.cells) return;  // same cells
+  if (s.kind == Impl::Kind::Static && !big && r == s.cells) {  // same cells: new bounds only
+    for (int x = r.x0; x <= r.x1; ++x)
+      for (int y = r.y0; y <= r.y1; ++y)
+        for (int z = r.z0; z <= r.z1; ++z)
+          for (Filed& e : m.grid[cellKey(x, y, z)])
+            if (e.id == id) e.bounds = s.shape.bounds;
+    return;
+  }
   if (s.kind == Impl::Kind::Oversized && big) return;
   unbin(m, id);
   if (big) {
@@ -348,7 +480,7 @@ void bin(Impl& m, uint32_t id, float cell) {
   s.cells = r;
   for (int x = r.x0; x <= r.x1; ++x)
     for (int y = r.y0; y <= r.y1; ++y)
-      for (int z = r.z0; z <= r.z1; ++z) m.grid[cellKey(x, y, z)].push_back(id);
+      for (int z = r.z0; z <= r.z1; ++z) m.grid[cellKey(x, y, z)].push_back({id, r.x0, r.z0, s.shape.bounds});
 }
 
 // Decides whether the collider moves with a body or is static, and files it.
@@ -560,10 +692,13 @@ void PhysicsWorld::step(double dtSeconds) {
   moved.clear();
 
   // 3. Contacts: each body collider against the statics and the other bodies.
+  m.activeBodyCols.clear();
   for (uint32_t id : m.bodyCols) {
     Impl::Slot& s = m.slots[id];
     s.active = s.col->isActiveAndEnabled();
-    if (s.active) s.shape = shapeOf(*s.col, s.sphere);
+    if (!s.active) continue;
+    s.shape = shapeOf(*s.col, s.sphere);
+    m.activeBodyCols.push_back(id);
   }
   m.found.clear();
   auto wasSolidContact = [&m](uint64_t key) {
@@ -571,11 +706,20 @@ void PhysicsWorld::step(double dtSeconds) {
                                [](const Impl::Contact& c, uint64_t k) { return c.key < k; });
     return it != m.contacts.end() && it->key == key && !it->trigger;
   };
-  auto test = [&](uint32_t aId, const Aabb& query, uint32_t otherId) {
-    ++stats_.pairsTested;
+  // A static's shown-and-enabled answer holds until the engine's state
+  // version moves on (a show, hide, enable or destroy anywhere).
+  const uint64_t version = engine_.stateVersion();
+  auto staticLive = [version](Impl::Slot& o) {
+    if (o.liveAt != version) {
+      o.live = o.col->isActiveAndEnabled();
+      o.liveAt = version;
+    }
+    return o.live;
+  };
+  // A pair whose bounds meet: both still there, then the true volumes.
+  auto narrow = [&](uint32_t aId, uint32_t otherId) {
     Impl::Slot& o = m.slots[otherId];
-    if (!o.shape.bounds.overlaps(query)) return;
-    if (o.kind == Impl::Kind::Body ? !o.active : !o.col->isActiveAndEnabled()) return;
+    if (o.kind == Impl::Kind::Body ? !o.active : !staticLive(o)) return;
     Impl::Slot& a = m.slots[aId];
     bool trigger = a.col->isTrigger || o.col->isTrigger;
     uint64_t key = pairKey(aId, otherId);
@@ -591,10 +735,13 @@ void PhysicsWorld::step(double dtSeconds) {
     uint32_t first = bothBodies ? std::min(aId, otherId) : aId;
     m.found.push_back({key, first, first == aId ? otherId : aId, trigger});
   };
-  for (size_t i = 0; i < m.bodyCols.size(); ++i) {
-    uint32_t aId = m.bodyCols[i];
+  auto test = [&](uint32_t aId, const Aabb& query, uint32_t otherId) {
+    ++stats_.pairsTested;
+    if (m.slots[otherId].shape.bounds.overlaps(query)) narrow(aId, otherId);
+  };
+  for (size_t i = 0; i < m.activeBodyCols.size(); ++i) {
+    uint32_t aId = m.activeBodyCols[i];
     Impl::Slot& a = m.slots[aId];
-    if (!a.active) continue;
     Aabb query = grow(a.shape.bounds, kSolidSlop);
     if (bruteForce) {
       for (uint32_t j = 1; j < m.slots.size(); ++j) {
@@ -605,10 +752,6 @@ void PhysicsWorld::step(double dtSeconds) {
       }
       continue;
     }
-    if (++m.stamp == 0) {  // wrapped: forget every visit
-      for (auto& sl : m.slots) sl.stamp = 0;
-      m.stamp = 1;
-    }
     CellRange r = cellsOf(query, cellSize);
     if (r.count() > kMaxCellsPerQuery) {
       for (uint32_t j = 1; j < m.slots.size(); ++j)
@@ -617,20 +760,19 @@ void PhysicsWorld::step(double dtSeconds) {
       for (int x = r.x0; x <= r.x1; ++x)
         for (int y = r.y0; y <= r.y1; ++y)
           for (int z = r.z0; z <= r.z1; ++z) {
-            auto it = m.grid.find(cellKey(x, y, z));
-            if (it == m.grid.end()) continue;
-            for (uint32_t j : it->second) {
-              if (m.slots[j].stamp == m.stamp) continue;
-              m.slots[j].stamp = m.stamp;
-              test(aId, query, j);
+            const CellTable::List* cell = m.grid.find(cellKey(x, y, z));
+            if (!cell) continue;
+            // Cells are columns (y is 0): a static first shared in x and z is met here.
+            for (const Filed& e : *cell) {
+              if (x != std::max(e.x0, r.x0) || z != std::max(e.z0, r.z0)) continue;
+              ++stats_.pairsTested;
+              if (e.bounds.overlaps(query)) narrow(aId, e.id);
             }
           }
     }
     for (uint32_t j : m.oversized) test(aId, query, j);
-    for (size_t k = 0; k < m.bodyCols.size(); ++k) {
-      uint32_t j = m.bodyCols[k];
+    for (uint32_t j : m.activeBodyCols)
       if (j > aId && m.slots[j].body != a.body) test(aId, query, j);
-    }
   }
   std::sort(m.found.begin(), m.found.end());
 
@@ -666,9 +808,8 @@ void PhysicsWorld::step(double dtSeconds) {
   m.enters.clear();
   auto sideOf = [&m](uint32_t id) {
     Impl::Slot& sl = m.slots[id];
-    Impl::Side side{Ref<Object>(&sl.col->object()), {}, {}};
+    Impl::Side side{Ref<Object>(&sl.col->object()), {}};
     if (sl.kind == Impl::Kind::Body) side.body = Ref<Object>(&sl.body->object());
-    side.report = side.body ? side.body : side.obj;
     return side;
   };
   auto eventOf = [&sideOf](Impl::EventKind kind, const Impl::Contact& c) {
@@ -695,14 +836,14 @@ void PhysicsWorld::step(double dtSeconds) {
   }
   m.contacts.swap(m.found);
   stats_.contacts = m.contacts.size();
-  m.events.insert(m.events.end(), m.enters.begin(), m.enters.end());
+  m.events.insert(m.events.end(), std::make_move_iterator(m.enters.begin()), std::make_move_iterator(m.enters.end()));
 
   // 6. Events, after the step. Hooks may hide, move or destroy anything, so
   // every object is checked again before it is used.
   for (size_t k = 0; k < m.events.size(); ++k) {
     const Impl::Event& e = m.events[k];
-    deliver(engine_, m, e.kind, e.a, e.b.report);
-    deliver(engine_, m, e.kind, e.b, e.a.report);
+    deliver(engine_, m, e.kind, e.a, e.b.reported());
+    deliver(engine_, m, e.kind, e.b, e.a.reported());
   }
   m.events.clear();
 }
