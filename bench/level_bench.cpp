@@ -37,10 +37,13 @@ const Scenario& play() {
 // The level's own play once, untimed: where its vehicle goes, in the level
 // root's space, for a field laid under it.
 FieldSite fieldSite() {
+  // The pick plays a game of its own: it comes before this one's.
+  const int level = pick().level;
+  const Scenario& solution = play();
   GameRun run(sourceContent());
-  Playthrough p = playLevel(run, pick().level, play());
+  Playthrough p = playLevel(run, level, solution);
   if (!p.failure.empty()) throw std::runtime_error(p.failure);
-  Object* root = run.levelRoot(pick().level);
+  Object* root = run.levelRoot(level);
   Vec3 mid = (p.lo + p.hi) * 0.5f;
   mid.y = p.lo.y;
   return {root->inverseTransformPoint(mid)};
