@@ -2,8 +2,13 @@
 // tractor driving across it: the grid against testing every pair. Before the
 // pair-testing baseline is timed, both are run side by side on fresh fields
 // and must report the same contacts, enter for enter and leave for leave.
+//
+// BM_ContactSearch times the contact search alone, the part of a step that
+// the grid and the pair testing do differently; BM_PhysicsStepField times
+// whole steps (moving the body, filing it, the events), which both share.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -67,8 +72,16 @@ struct FieldScene {
   }
 
   void step() {
+    beginStep();
+    engine.physics().findContacts();
+    endStep();
+  }
+  void beginStep() {
     if (log) ++log->step;
-    engine.physics().step(1.0 / 60);
+    engine.physics().beginStep(1.0 / 60);
+  }
+  void endStep() {
+    engine.physics().endStep();
     if (cart->position().x > side) cart->setPosition({0, 0.5f, cart->position().z});  // next lap
   }
 };
@@ -112,6 +125,36 @@ void BM_PhysicsStepField(benchmark::State& state) {
   state.SetLabel(state.range(1) ? "bruteForce" : "grid");
 }
 
+// The same steps, timing only the contact search of each.
+void BM_ContactSearch(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  if (state.range(1)) {
+    std::string why = contactsDiffer(static_cast<int>(state.range(0)), 600);
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+  }
+  FieldScene scene(static_cast<int>(state.range(0)));
+  PhysicsWorld& physics = scene.engine.physics();
+  physics.bruteForce = state.range(1) != 0;
+  scene.step();  // bins the field
+  size_t contacts = 0;
+  for (auto _ : state) {
+    scene.beginStep();
+    auto t0 = Clock::now();
+    physics.findContacts();
+    auto t1 = Clock::now();
+    scene.endStep();
+    contacts += physics.stats().contacts;
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  benchmark::DoNotOptimize(contacts);
+  state.counters["pairs"] = static_cast<double>(physics.stats().pairsTested);
+  state.counters["contacts"] = static_cast<double>(contacts) / static_cast<double>(state.iterations());
+  state.SetLabel(state.range(1) ? "bruteForce" : "grid");
+}
+
 }  // namespace
 
 // {patches, bruteForce}
@@ -121,6 +164,14 @@ BENCHMARK(BM_PhysicsStepField)
     ->Args({10000, 1})
     ->Args({1000, 0})
     ->Args({100000, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_ContactSearch)
+    ->ArgNames({"patches", "brute"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

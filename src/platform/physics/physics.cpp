@@ -173,12 +173,12 @@ bool boxBox(const Shape& a, const Shape& b, float margin, float& depth, Vec3& n)
 // a's frame and left unnormalised: the sign of ra + rb - |d| does not depend
 // on the axis length, so no square roots (a field's patches are all tested).
 // a's face axes against a box b along the world axes.
-bool facesClear(const Shape& a, const Shape& b) {
-  const Vec3 t = a.c - b.c;
+bool facesClear(const Shape& a, Vec3 bc, Vec3 bh) {
+  const Vec3 t = a.c - bc;
   const float ha[3] = {a.h.x, a.h.y, a.h.z};
   for (int i = 0; i < 3; ++i) {
     const Vec3 l = a.axis[i];
-    if (std::fabs(dot(t, l)) > ha[i] + b.h.x * std::fabs(l.x) + b.h.y * std::fabs(l.y) + b.h.z * std::fabs(l.z))
+    if (std::fabs(dot(t, l)) > ha[i] + bh.x * std::fabs(l.x) + bh.y * std::fabs(l.y) + bh.z * std::fabs(l.z))
       return false;
   }
   return true;
@@ -190,8 +190,8 @@ bool boxesTouch(const Shape& a, const Shape& b) {
   // car turned about the vertical over a field's patches): the first box's
   // faces are the bounds test, and every edge cross is a face axis or
   // parallel to the shared one.
-  if (b.aligned && a.worldAxis) return a.bounds.overlaps(b.bounds) && facesClear(a, b);
-  if (a.aligned && b.worldAxis) return a.bounds.overlaps(b.bounds) && facesClear(b, a);
+  if (b.aligned && a.worldAxis) return a.bounds.overlaps(b.bounds) && facesClear(a, b.c, b.h);
+  if (a.aligned && b.worldAxis) return a.bounds.overlaps(b.bounds) && facesClear(b, a.c, a.h);
   const Vec3 t = a.c - b.c;
   const float ha[3] = {a.h.x, a.h.y, a.h.z}, hb[3] = {b.h.x, b.h.y, b.h.z};
   float r[3][3], ar[3][3], ta[3];
@@ -274,92 +274,90 @@ uint64_t pairKey(uint32_t a, uint32_t b) {
 // ---------------------------------------------------------------- grid cells
 
 // A static as filed in a grid cell: its bounds (a query passes most statics
-// by without reading their slot) and its first cell (a query that meets it in
-// several cells tests it in the first they share).
+// by without reading their slot), its first cell (a query that meets it in
+// several cells tests it in the first they share), and whether it is a box
+// along the world axes (a field's patch), whose bounds are then the box.
+// Kept small: a query reads every entry of the cells it covers, and on a
+// large field those are cold when a body drives onto them.
 struct Filed {
   uint32_t id;
   int x0, z0;
   Aabb bounds;
+  bool alignedBox;
 };
 
+Filed filedOf(uint32_t id, const CellRange& r, const Shape& s) {
+  return {id, r.x0, r.z0, s.bounds, s.aligned && !s.sphere};
+}
+
 // The grid's cells by key: open addressing with linear probing in a table of
-// a power-of-two size, so finding a cell is a multiply and a probe or two
-// (a prime-sized hash table spends a division on every lookup, four or more
-// per body and step). Emptied cells keep their lists for the next one.
+// a power-of-two size, so finding a cell is a multiply and a probe or two (a
+// prime-sized hash table spends a division on every lookup, four or more per
+// body and step). A cell's list sits in its bucket: a lookup reads the bucket
+// and then the entries, nothing in between.
 class CellTable {
  public:
   using List = std::vector<Filed>;
   List* find(uint64_t key) {
-    if (keys_.empty()) return nullptr;
+    if (buckets_.empty()) return nullptr;
     for (size_t i = home(key);; i = (i + 1) & mask_) {
-      if (keys_[i] == kEmpty) return nullptr;
-      if (keys_[i] == key) return &lists_[cells_[i]];
+      if (buckets_[i].key == kEmpty) return nullptr;
+      if (buckets_[i].key == key) return &buckets_[i].list;
     }
   }
+  // The cell's list, made empty if the cell is new. Any other list found
+  // before may move.
   List& operator[](uint64_t key) {
     if (List* l = find(key)) return *l;
-    if ((used_ + 1) * 2 > keys_.size()) grow();
+    if ((used_ + 1) * 2 > buckets_.size()) grow();
     size_t i = home(key);
-    while (keys_[i] != kEmpty) i = (i + 1) & mask_;
-    uint32_t list;
-    if (!spare_.empty()) {
-      list = spare_.back();
-      spare_.pop_back();
-    } else {
-      list = static_cast<uint32_t>(lists_.size());
-      lists_.emplace_back();
-    }
-    keys_[i] = key;
-    cells_[i] = list;
+    while (buckets_[i].key != kEmpty) i = (i + 1) & mask_;
+    buckets_[i].key = key;
     ++used_;
-    return lists_[list];
+    return buckets_[i].list;
   }
   void erase(uint64_t key) {
-    if (keys_.empty()) return;
+    if (buckets_.empty()) return;
     size_t i = home(key);
-    while (keys_[i] != key) {
-      if (keys_[i] == kEmpty) return;
+    while (buckets_[i].key != key) {
+      if (buckets_[i].key == kEmpty) return;
       i = (i + 1) & mask_;
     }
-    lists_[cells_[i]].clear();
-    spare_.push_back(cells_[i]);
-    keys_[i] = kEmpty;
+    buckets_[i].key = kEmpty;
+    buckets_[i].list.clear();
     --used_;
     // Later keys of the same run move back into the gap when they may.
-    for (size_t j = (i + 1) & mask_; keys_[j] != kEmpty; j = (j + 1) & mask_) {
-      size_t h = home(keys_[j]);
+    for (size_t j = (i + 1) & mask_; buckets_[j].key != kEmpty; j = (j + 1) & mask_) {
+      size_t h = home(buckets_[j].key);
       bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
       if (stays) continue;
-      keys_[i] = keys_[j];
-      cells_[i] = cells_[j];
-      keys_[j] = kEmpty;
+      std::swap(buckets_[i], buckets_[j]);  // j's emptied list goes to the gap's place
       i = j;
     }
   }
 
  private:
   static constexpr uint64_t kEmpty = ~0ull;  // no cell key has the top bit set
+  struct Bucket {
+    uint64_t key = kEmpty;
+    List list;
+  };
   size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
   void grow() {
-    std::vector<uint64_t> keys = std::move(keys_);
-    std::vector<uint32_t> cells = std::move(cells_);
-    size_t size = keys.empty() ? 64 : keys.size() * 2;
-    keys_.assign(size, kEmpty);
-    cells_.assign(size, 0);
+    std::vector<Bucket> old = std::move(buckets_);
+    size_t size = old.empty() ? 64 : old.size() * 2;
+    buckets_.clear();
+    buckets_.resize(size);
     mask_ = size - 1;
     shift_ = 64 - std::countr_zero(size);
-    for (size_t k = 0; k < keys.size(); ++k) {
-      if (keys[k] == kEmpty) continue;
-      size_t i = home(keys[k]);
-      while (keys_[i] != kEmpty) i = (i + 1) & mask_;
-      keys_[i] = keys[k];
-      cells_[i] = cells[k];
+    for (Bucket& b : old) {
+      if (b.key == kEmpty) continue;
+      size_t i = home(b.key);
+      while (buckets_[i].key != kEmpty) i = (i + 1) & mask_;
+      buckets_[i] = std::move(b);
     }
   }
-  std::vector<uint64_t> keys_;
-  std::vector<uint32_t> cells_;  // the key's list in lists_
-  std::vector<List> lists_;
-  std::vector<uint32_t> spare_;  // lists of erased cells
+  std::vector<Bucket> buckets_;
   size_t used_ = 0, mask_ = 0;
   int shift_ = 64;
 };
@@ -466,7 +464,7 @@ void bin(Impl& m, uint32_t id, float cell) {
       for (int y = r.y0; y <= r.y1; ++y)
         for (int z = r.z0; z <= r.z1; ++z)
           for (Filed& e : m.grid[cellKey(x, y, z)])
-            if (e.id == id) e.bounds = s.shape.bounds;
+            if (e.id == id) e = filedOf(id, r, s.shape);
     return;
   }
   if (s.kind == Impl::Kind::Oversized && big) return;
@@ -480,7 +478,7 @@ void bin(Impl& m, uint32_t id, float cell) {
   s.cells = r;
   for (int x = r.x0; x <= r.x1; ++x)
     for (int y = r.y0; y <= r.y1; ++y)
-      for (int z = r.z0; z <= r.z1; ++z) m.grid[cellKey(x, y, z)].push_back({id, r.x0, r.z0, s.shape.bounds});
+      for (int z = r.z0; z <= r.z1; ++z) m.grid[cellKey(x, y, z)].push_back(filedOf(id, r, s.shape));
 }
 
 // Decides whether the collider moves with a body or is static, and files it.
@@ -644,6 +642,12 @@ void PhysicsWorld::colliderEnabledChanged(Collider& c) {
 // ---------------------------------------------------------------- step
 
 void PhysicsWorld::step(double dtSeconds) {
+  beginStep(dtSeconds);
+  findContacts();
+  endStep();
+}
+
+void PhysicsWorld::beginStep(double dtSeconds) {
   Impl& m = *impl_;
   const float dt = static_cast<float>(dtSeconds);
   stats_ = {};
@@ -691,6 +695,10 @@ void PhysicsWorld::step(double dtSeconds) {
   }
   moved.clear();
 
+}
+
+void PhysicsWorld::findContacts() {
+  Impl& m = *impl_;
   // 3. Contacts: each body collider against the statics and the other bodies.
   m.activeBodyCols.clear();
   for (uint32_t id : m.bodyCols) {
@@ -766,7 +774,18 @@ void PhysicsWorld::step(double dtSeconds) {
             for (const Filed& e : *cell) {
               if (x != std::max(e.x0, r.x0) || z != std::max(e.z0, r.z0)) continue;
               ++stats_.pairsTested;
-              if (e.bounds.overlaps(query)) narrow(aId, e.id);
+              if (!e.bounds.overlaps(query)) continue;
+              if (e.alignedBox && !a.shape.sphere) {
+                // As narrow() decides a trigger pair of boxes, from the filed copy.
+                Impl::Slot& o = m.slots[e.id];
+                if (!staticLive(o)) continue;
+                if (a.col->isTrigger || o.col->isTrigger) {
+                  const bool touch = a.shape.aligned ? a.shape.bounds.overlaps(e.bounds) : boxesTouch(a.shape, o.shape);
+                  if (touch) m.found.push_back({pairKey(aId, e.id), aId, e.id, true});
+                  continue;
+                }
+              }
+              narrow(aId, e.id);
             }
           }
     }
@@ -775,7 +794,10 @@ void PhysicsWorld::step(double dtSeconds) {
       if (j > aId && m.slots[j].body != a.body) test(aId, query, j);
   }
   std::sort(m.found.begin(), m.found.end());
+}
 
+void PhysicsWorld::endStep() {
+  Impl& m = *impl_;
   // 4. Solids push bodies out and lose the velocity into the obstacle.
   for (const Impl::Contact& c : m.found) {
     if (c.trigger) continue;

@@ -99,6 +99,13 @@ class PhysicsWorld {
   // Integrates bodies, finds contacts, pushes bodies out of solids, then
   // dispatches the events.
   void step(double dt);
+  // A step's three parts, always called in this order (step() does): bodies
+  // move and new or moved colliders are filed; this step's contacts are found
+  // (the broadphase and the exact tests); solids push back and the events are
+  // told. Apart so that a benchmark can time the contact search alone.
+  void beginStep(double dt);
+  void findContacts();
+  void endStep();
   // Every pair tested with no broadphase (a benchmark baseline; default false).
   bool bruteForce = false;
   // Grid cell edge in world units (default 4).
