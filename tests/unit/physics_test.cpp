@@ -687,6 +687,39 @@ TEST_F(PhysicsTest, GridTestsOnlyWhatTheBodyIsNear) {
   EXPECT_EQ(engine.physics().stats().pairsTested, 400u);
 }
 
+TEST_F(PhysicsTest, AStaticIsFiledAnewWhereverItMovesOrGrows) {
+  // A patch (small: filed once) moves onto a resting cart and away, then grows
+  // wider than a cell (filed in every cell it covers) until it reaches the
+  // cart, and shrinks back. Each place it leaves must forget it.
+  Object& patch = collider("Patch", {0, 0, 0}, true);
+  Object& cart = collider("Cart", {10, 0, 10}, false, Shape::Box, {0.5f, 0.5f, 0.5f});
+  cart.add<RigidBody>();
+  listen(cart);
+  patch.setActive(true);
+  cart.setActive(true);
+  struct Change {
+    Vec3 position, scale;
+    size_t contacts;
+  };
+  const Change changes[] = {
+      {{10, 0, 10}, {1, 1, 1}, 1},  // onto the cart
+      {{0, 0, 0}, {1, 1, 1}, 0},    // back home
+      {{0, 0, 0}, {12, 1, 12}, 0},  // wide, still short of the cart
+      {{0, 0, 0}, {24, 1, 24}, 1},  // wide enough to reach it
+      {{0, 0, 0}, {1, 1, 1}, 0},    // a patch again
+      {{10, 0, 10}, {1, 1, 1}, 1},
+  };
+  frames(1);
+  for (const Change& c : changes) {
+    patch.setPosition(c.position);
+    patch.setLocalScale(c.scale);
+    frames(1);
+    EXPECT_EQ(engine.physics().stats().contacts, c.contacts) << "patch at " << c.position.x << " scaled " << c.scale.x;
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"Cart enter Patch", "Cart leave Patch", "Cart enter Patch",
+                                              "Cart leave Patch", "Cart enter Patch"}));
+}
+
 TEST_F(PhysicsTest, BadCellSizeIsReportedAndReplaced) {
   engine.physics().cellSize = 0;
   Object& cart = collider("Cart", {0, 0, 0}, false);

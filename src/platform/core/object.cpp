@@ -103,8 +103,7 @@ void Object::markDirty() {
   for (Object* c : children_) c->markDirty();
 }
 
-void Object::updateWorld() const {
-  if (!dirty_) return;
+void Object::refreshWorld() const {
   if (parent_) {
     parent_->updateWorld();
     worldRot_ = (parent_->worldRot_ * localRot_).normalized();
@@ -122,9 +121,6 @@ void Object::setLocalPosition(Vec3 p) { localPos_ = p; markDirty(); }
 void Object::setLocalRotation(Quat q) { localRot_ = q.normalized(); markDirty(); }
 void Object::setLocalScale(Vec3 s) { localScale_ = s; markDirty(); }
 
-Vec3 Object::position() const { updateWorld(); return worldPos_; }
-Quat Object::rotation() const { updateWorld(); return worldRot_; }
-Vec3 Object::lossyScale() const { updateWorld(); return worldScale_; }
 
 static Vec3 safeDiv(Vec3 a, Vec3 s) {
   auto d = [](float x, float y) { return std::abs(y) > 1e-8f ? x / y : 0.0f; };

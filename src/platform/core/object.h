@@ -73,9 +73,10 @@ class Object final : public Tracked {
   void setLocalScale(Vec3 s);
   Vec3 localEulerAngles() const { return localRot_.eulerAngles(); }
   void setLocalEulerAngles(Vec3 e) { setLocalRotation(Quat::euler(e)); }
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  // World values are kept and worked out again only after a move.
+  Vec3 position() const { updateWorld(); return worldPos_; }
+  Quat rotation() const { updateWorld(); return worldRot_; }
+  Vec3 lossyScale() const { updateWorld(); return worldScale_; }
   void setPosition(Vec3 p);
   void setRotation(Quat q);
   void setPositionAndRotation(Vec3 p, Quat q);
@@ -134,7 +135,10 @@ class Object final : public Tracked {
   Object(Engine& e, std::string name);
   static bool isGone(const Component& c);
   void markDirty();
-  void updateWorld() const;
+  void updateWorld() const {
+    if (dirty_) refreshWorld();
+  }
+  void refreshWorld() const;
 
   Engine* engine_;
   std::string name_, tag_, fileId_;

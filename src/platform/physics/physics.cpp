@@ -293,28 +293,38 @@ Filed filedOf(uint32_t id, const CellRange& r, const Shape& s) {
 // The grid's cells by key: open addressing with linear probing in a table of
 // a power-of-two size, so finding a cell is a multiply and a probe or two (a
 // prime-sized hash table spends a division on every lookup, four or more per
-// body and step). A cell's list sits in its bucket: a lookup reads the bucket
-// and then the entries, nothing in between.
+// body and step). A cell's lists sit in its bucket: a lookup reads the
+// bucket and then the entries, nothing in between.
+//
+// A cell holds two lists. Small statics (a patch, a bush: no wider than half
+// a cell) are filed once, in the cell of their low corner; a query reaches
+// back by the widest of them to find every one that may touch it. Wider
+// statics are filed in every cell they cover and met in the first one a
+// query shares with them.
+using List = std::vector<Filed>;
+struct Cell {
+  List small, spread;
+  bool empty() const { return small.empty() && spread.empty(); }
+};
+
 class CellTable {
  public:
-  using List = std::vector<Filed>;
-  List* find(uint64_t key) {
+  Cell* find(uint64_t key) {
     if (buckets_.empty()) return nullptr;
     for (size_t i = home(key);; i = (i + 1) & mask_) {
       if (buckets_[i].key == kEmpty) return nullptr;
-      if (buckets_[i].key == key) return &buckets_[i].list;
+      if (buckets_[i].key == key) return &buckets_[i].cell;
     }
   }
-  // The cell's list, made empty if the cell is new. Any other list found
-  // before may move.
-  List& operator[](uint64_t key) {
-    if (List* l = find(key)) return *l;
+  // The cell, made empty if it is new. Any other cell found before may move.
+  Cell& operator[](uint64_t key) {
+    if (Cell* c = find(key)) return *c;
     if ((used_ + 1) * 2 > buckets_.size()) grow();
     size_t i = home(key);
     while (buckets_[i].key != kEmpty) i = (i + 1) & mask_;
     buckets_[i].key = key;
     ++used_;
-    return buckets_[i].list;
+    return buckets_[i].cell;
   }
   void erase(uint64_t key) {
     if (buckets_.empty()) return;
@@ -324,14 +334,15 @@ class CellTable {
       i = (i + 1) & mask_;
     }
     buckets_[i].key = kEmpty;
-    buckets_[i].list.clear();
+    buckets_[i].cell.small.clear();
+    buckets_[i].cell.spread.clear();
     --used_;
     // Later keys of the same run move back into the gap when they may.
     for (size_t j = (i + 1) & mask_; buckets_[j].key != kEmpty; j = (j + 1) & mask_) {
       size_t h = home(buckets_[j].key);
       bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
       if (stays) continue;
-      std::swap(buckets_[i], buckets_[j]);  // j's emptied list goes to the gap's place
+      std::swap(buckets_[i], buckets_[j]);  // j's emptied lists go to the gap's place
       i = j;
     }
   }
@@ -340,7 +351,7 @@ class CellTable {
   static constexpr uint64_t kEmpty = ~0ull;  // no cell key has the top bit set
   struct Bucket {
     uint64_t key = kEmpty;
-    List list;
+    Cell cell;
   };
   size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
   void grow() {
@@ -376,6 +387,7 @@ struct World {
     bool live = false;          // statics: shown and enabled, as of liveAt
     uint64_t liveAt = 0;        // the engine's state version when live was read
     CellRange cells;            // Kind::Static: the grid cells holding it
+    bool small = false;         // Kind::Static: filed once, in the cell of its low corner
     Shape shape;                // statics: as binned; body colliders: this step
   };
   struct Contact {
@@ -404,6 +416,7 @@ struct World {
   std::vector<uint32_t> activeBodyCols;  // this step's shown and enabled body colliders
   CellTable grid;
   float binnedCell = 0;
+  float smallReach = 0;  // the widest small static filed since the grid was laid out
   std::vector<RigidBody*> bodies;
   std::vector<Contact> contacts;  // of the last step, sorted by key
   std::vector<Contact> found;     // this step's, swapped into contacts
@@ -434,16 +447,18 @@ void unbin(Impl& m, uint32_t id) {
       for (int y = r.y0; y <= r.y1; ++y)
         for (int z = r.z0; z <= r.z1; ++z) {
           const uint64_t key = cellKey(x, y, z);
-          CellTable::List* v = m.grid.find(key);
-          if (!v) continue;
-          auto f = std::find_if(v->begin(), v->end(), [id](const Filed& e) { return e.id == id; });
-          if (f != v->end()) {
-            *f = v->back();
-            v->pop_back();
+          Cell* cell = m.grid.find(key);
+          if (!cell) continue;
+          List& v = s.small ? cell->small : cell->spread;
+          auto f = std::find_if(v.begin(), v.end(), [id](const Filed& e) { return e.id == id; });
+          if (f != v.end()) {
+            *f = v.back();
+            v.pop_back();
           }
-          if (v->empty()) m.grid.erase(key);
+          if (cell->empty()) m.grid.erase(key);
         }
     s.cells = {};
+    s.small = false;
   } else if (s.kind == Impl::Kind::Oversized) {
     std::erase(m.oversized, id);
   } else if (s.kind == Impl::Kind::Body) {
@@ -457,14 +472,21 @@ void unbin(Impl& m, uint32_t id) {
 void bin(Impl& m, uint32_t id, float cell) {
   Impl::Slot& s = m.slots[id];
   s.shape = shapeOf(*s.col, s.sphere);
-  CellRange r = cellsOf(s.shape.bounds, cell);
+  const Aabb& b = s.shape.bounds;
+  const float wide = std::max(b.max.x - b.min.x, b.max.z - b.min.z);
+  const bool small = wide <= cell * 0.5f;  // false for NaN bounds too
+  CellRange r = cellsOf(b, cell);
+  if (small) r = {r.x0, r.y0, r.z0, r.x0, r.y0, r.z0};
   bool big = r.count() > kMaxCellsPerStatic;
-  if (s.kind == Impl::Kind::Static && !big && r == s.cells) {  // same cells: new bounds only
+  if (s.kind == Impl::Kind::Static && !big && r == s.cells && small == s.small) {  // same cells: new bounds only
     for (int x = r.x0; x <= r.x1; ++x)
       for (int y = r.y0; y <= r.y1; ++y)
-        for (int z = r.z0; z <= r.z1; ++z)
-          for (Filed& e : m.grid[cellKey(x, y, z)])
+        for (int z = r.z0; z <= r.z1; ++z) {
+          Cell& c = m.grid[cellKey(x, y, z)];
+          for (Filed& e : small ? c.small : c.spread)
             if (e.id == id) e = filedOf(id, r, s.shape);
+        }
+    if (small) m.smallReach = std::max(m.smallReach, wide);
     return;
   }
   if (s.kind == Impl::Kind::Oversized && big) return;
@@ -476,9 +498,14 @@ void bin(Impl& m, uint32_t id, float cell) {
   }
   s.kind = Impl::Kind::Static;
   s.cells = r;
+  s.small = small;
+  if (small) m.smallReach = std::max(m.smallReach, wide);
   for (int x = r.x0; x <= r.x1; ++x)
     for (int y = r.y0; y <= r.y1; ++y)
-      for (int z = r.z0; z <= r.z1; ++z) m.grid[cellKey(x, y, z)].push_back(filedOf(id, r, s.shape));
+      for (int z = r.z0; z <= r.z1; ++z) {
+        Cell& c = m.grid[cellKey(x, y, z)];
+        (small ? c.small : c.spread).push_back(filedOf(id, r, s.shape));
+      }
 }
 
 // Decides whether the collider moves with a body or is static, and files it.
@@ -658,6 +685,7 @@ void PhysicsWorld::beginStep(double dtSeconds) {
   }
   if (cellSize != m.binnedCell) {
     m.binnedCell = cellSize;
+    m.smallReach = 0;
     for (uint32_t id = 1; id < m.slots.size(); ++id)
       if (m.slots[id].kind == Impl::Kind::Static || m.slots[id].kind == Impl::Kind::Oversized) {
         unbin(m, id);
@@ -760,34 +788,45 @@ void PhysicsWorld::findContacts() {
       }
       continue;
     }
+    // Small statics have their low corner within the query grown back by the widest of them.
     CellRange r = cellsOf(query, cellSize);
-    if (r.count() > kMaxCellsPerQuery) {
+    Aabb reach = query;
+    reach.min.x -= m.smallReach;
+    reach.min.z -= m.smallReach;
+    CellRange rs = cellsOf(reach, cellSize);
+    if (rs.count() > kMaxCellsPerQuery) {
       for (uint32_t j = 1; j < m.slots.size(); ++j)
         if (m.slots[j].kind == Impl::Kind::Static) test(aId, query, j);
     } else {
-      for (int x = r.x0; x <= r.x1; ++x)
-        for (int y = r.y0; y <= r.y1; ++y)
-          for (int z = r.z0; z <= r.z1; ++z) {
-            const CellTable::List* cell = m.grid.find(cellKey(x, y, z));
-            if (!cell) continue;
-            // Cells are columns (y is 0): a static first shared in x and z is met here.
-            for (const Filed& e : *cell) {
-              if (x != std::max(e.x0, r.x0) || z != std::max(e.z0, r.z0)) continue;
-              ++stats_.pairsTested;
-              if (!e.bounds.overlaps(query)) continue;
-              if (e.alignedBox && !a.shape.sphere) {
-                // As narrow() decides a trigger pair of boxes, from the filed copy.
-                Impl::Slot& o = m.slots[e.id];
-                if (!staticLive(o)) continue;
-                if (a.col->isTrigger || o.col->isTrigger) {
-                  const bool touch = a.shape.aligned ? a.shape.bounds.overlaps(e.bounds) : boxesTouch(a.shape, o.shape);
-                  if (touch) m.found.push_back({pairKey(aId, e.id), aId, e.id, true});
-                  continue;
-                }
-              }
-              narrow(aId, e.id);
-            }
+      auto meet = [&](const Filed& e) {
+        if (e.alignedBox && !a.shape.sphere) {
+          // As narrow() decides a trigger pair of boxes, from the filed copy.
+          Impl::Slot& o = m.slots[e.id];
+          if (!staticLive(o)) return;
+          if (a.col->isTrigger || o.col->isTrigger) {
+            const bool touch = a.shape.aligned ? a.shape.bounds.overlaps(e.bounds) : boxesTouch(a.shape, o.shape);
+            if (touch) m.found.push_back({pairKey(aId, e.id), aId, e.id, true});
+            return;
           }
+        }
+        narrow(aId, e.id);
+      };
+      for (int x = rs.x0; x <= rs.x1; ++x)
+        for (int z = rs.z0; z <= rs.z1; ++z) {  // cells are columns: y is 0
+          const Cell* cell = m.grid.find(cellKey(x, 0, z));
+          if (!cell) continue;
+          stats_.pairsTested += cell->small.size();
+          for (const Filed& e : cell->small)
+            if (e.bounds.overlaps(query)) meet(e);
+          if (x < r.x0 || z < r.z0) continue;
+          stats_.pairsTested += cell->spread.size();
+          for (const Filed& e : cell->spread) {
+            if (!e.bounds.overlaps(query)) continue;
+            // Filed in several cells the query covers: taken in the first of them only.
+            if (x != std::max(e.x0, r.x0) || z != std::max(e.z0, r.z0)) continue;
+            meet(e);
+          }
+        }
     }
     for (uint32_t j : m.oversized) test(aId, query, j);
     for (uint32_t j : m.activeBodyCols)

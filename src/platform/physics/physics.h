@@ -111,7 +111,7 @@ class PhysicsWorld {
   // Grid cell edge in world units (default 4).
   float cellSize = 4.0f;
   struct Stats {
-    size_t pairsTested = 0;
+    size_t pairsTested = 0;  // bounds tests (a static filed in two cells of a query is tested in both)
     size_t contacts = 0;
   };
   const Stats& stats() const { return stats_; }
