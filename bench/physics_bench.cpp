@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -106,17 +107,27 @@ std::string contactsDiffer(int patches, int steps) {
   return "";
 }
 
-void BM_PhysicsStepField(benchmark::State& state) {
+// The benchmark's field, binned, with the grid or the pair testing as asked;
+// before the pair testing is timed, both must have found the same contacts.
+// Null when they did not (the benchmark is skipped with the reason).
+std::unique_ptr<FieldScene> benchField(benchmark::State& state) {
   if (state.range(1)) {
     std::string why = contactsDiffer(static_cast<int>(state.range(0)), 600);
     if (!why.empty()) {
       state.SkipWithError(why.c_str());
-      return;
+      return nullptr;
     }
   }
-  FieldScene scene(static_cast<int>(state.range(0)));
-  scene.engine.physics().bruteForce = state.range(1) != 0;
-  scene.step();  // bins the field
+  auto scene = std::make_unique<FieldScene>(static_cast<int>(state.range(0)));
+  scene->engine.physics().bruteForce = state.range(1) != 0;
+  scene->step();  // bins the field
+  return scene;
+}
+
+void BM_PhysicsStepField(benchmark::State& state) {
+  std::unique_ptr<FieldScene> field = benchField(state);
+  if (!field) return;
+  FieldScene& scene = *field;
   for (auto _ : state) {
     scene.step();
     benchmark::DoNotOptimize(scene.engine.physics().stats().contacts);
@@ -128,17 +139,10 @@ void BM_PhysicsStepField(benchmark::State& state) {
 // The same steps, timing only the contact search of each.
 void BM_ContactSearch(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  if (state.range(1)) {
-    std::string why = contactsDiffer(static_cast<int>(state.range(0)), 600);
-    if (!why.empty()) {
-      state.SkipWithError(why.c_str());
-      return;
-    }
-  }
-  FieldScene scene(static_cast<int>(state.range(0)));
+  std::unique_ptr<FieldScene> field = benchField(state);
+  if (!field) return;
+  FieldScene& scene = *field;
   PhysicsWorld& physics = scene.engine.physics();
-  physics.bruteForce = state.range(1) != 0;
-  scene.step();  // bins the field
   size_t contacts = 0;
   for (auto _ : state) {
     scene.beginStep();
