@@ -689,6 +689,10 @@ void ScenarioRunner::holdDriving(bool hold) {
 
 void ScenarioRunner::applyDriving() {
   if (!driving_) return;
+  if (buttonDriving_) {
+    holdButtons(throttle_ > 0, steer_ < 0 ? -1 : steer_ > 0 ? 1 : 0);
+    return;
+  }
   if (drivingUiGeneration_ != trace_.scenesLoaded()) holdDriving(true);
   std::string why;
   Object* v = vehicle(why);
@@ -699,6 +703,92 @@ void ScenarioRunner::applyDriving() {
   car->input.brake = 0;
 }
 
+namespace {
+
+// A bool field of `c`'s class, read; false when the class has none.
+bool boolField(const Component& c, const char* name) {
+  const FieldInfo* f = c.type() ? c.type()->findField(name) : nullptr;
+  if (!f || f->kind != FieldKind::Bool || f->isArray || !f->get) return false;
+  const Value v = f->get(c, 0);
+  return std::holds_alternative<bool>(v) && std::get<bool>(v);
+}
+
+// A number field of `c`'s class, read; 0 when the class has none.
+float numberField(const Component& c, const char* name) {
+  const FieldInfo* f = c.type() ? c.type()->findField(name) : nullptr;
+  if (!f || f->isArray || !f->get) return 0;
+  const Value v = f->get(c, 0);
+  if (std::holds_alternative<int>(v)) return static_cast<float>(std::get<int>(v));
+  if (std::holds_alternative<float>(v)) return std::get<float>(v);
+  return 0;
+}
+
+// The button vehicles travel along their own negative Y axis (built Z up).
+Vec3 buttonVehicleHeading(const Quat& q) {
+  Vec3 d = q * Vec3{0, -1, 0};
+  return Vec3{d.x, 0, d.z}.normalized();
+}
+
+// Which side of heading `a` the direction `b` lies on, on the ground plane.
+float sideOf(Vec3 a, Vec3 b) { return a.x * b.z - a.z * b.x; }
+
+}  // namespace
+
+bool ScenarioRunner::findButtons(Object& v) {
+  buttons_ = {};
+  buttons_.vehicle = Ref<Object>(&v);
+  // A button's behaviour names what it moves (`playerObj`) and its roles; a
+  // button with one role is preferred for that role.
+  auto take = [](Ref<PressArea>& slot, PressArea* area, bool only) {
+    if (!slot.get() || only) slot = Ref<PressArea>(area);
+  };
+  bool onlyForward = false, onlyLeft = false, onlyRight = false;
+  engine_.forEachObject([&](Object& o) {
+    PressArea* area = o.get<PressArea>();
+    if (!area) return;
+    for (auto& comp : o.components()) {
+      const Component& c = *comp;
+      const FieldInfo* target = c.type() ? c.type()->findField("playerObj") : nullptr;
+      if (c.isDestroying() || !target || !target->refObject || target->isArray || target->refObject(c, 0) != &v)
+        continue;
+      const bool f = boolField(c, "isForwardButton"), l = boolField(c, "isLeftTurnButton"),
+                 r = boolField(c, "isRightTurnButton");
+      const int roles = f + l + r;
+      if (f && !onlyForward) take(buttons_.forward, area, roles == 1), onlyForward = roles == 1;
+      if (l && !onlyLeft) {
+        take(buttons_.left, area, roles == 1), onlyLeft = roles == 1;
+        buttons_.leftTurn = -numberField(c, "turnSpeed");
+      }
+      if (r && !onlyRight) take(buttons_.right, area, roles == 1), onlyRight = roles == 1;
+    }
+  });
+  return buttons_.forward.get() || buttons_.left.get() || buttons_.right.get();
+}
+
+void ScenarioRunner::holdButtons(bool forward, int turn) {
+  auto hold = [this](const Ref<PressArea>& button, bool held) {
+    PressArea* b = button.get();
+    if (!b || b->pressed() == held) return;
+    // As a finger would: a press needs a shown, enabled, interactable button and
+    // no full-screen ad; a release always reaches a held button.
+    if (held && !tapBlocked(engine_, *b, b->interactable).empty()) return;
+    if (held) b->pressBegin();
+    else b->pressEnd();
+  };
+  // Releases first, so that a button playing two roles is not let go of after
+  // being pressed for the other.
+  const bool want[3] = {forward, turn < 0, turn > 0};
+  const Ref<PressArea>* buttons[3] = {&buttons_.forward, &buttons_.left, &buttons_.right};
+  for (int i = 0; i < 3; ++i) {
+    bool held = false;
+    for (int j = 0; j < 3; ++j)
+      if (buttons[j]->get() == buttons[i]->get() && want[j]) held = true;
+    if (!held) hold(*buttons[i], false);
+  }
+  for (int i = 0; i < 3; ++i)
+    if (want[i]) hold(*buttons[i], true);
+}
+
 ScenarioRunner::Outcome ScenarioRunner::drive(const Cmd& c) {
   if (!vehicleSupported()) {
     unsupported(c, "this build has no gameplay controller with a player vehicle");
@@ -707,12 +797,23 @@ ScenarioRunner::Outcome ScenarioRunner::drive(const Cmd& c) {
   std::string why;
   Object* v = vehicle(why);
   if (!v) return fail(c, why);
-  if (!findInSubtree<CarController>(*v)) {
-    unsupported(c, "the vehicle " + v->path() + " has no car controller (button-driven vehicles are not driven yet)");
-    return Outcome::Done;
-  }
   throttle_ = static_cast<float>(c.throttle);
   steer_ = static_cast<float>(c.steer);
+  if (!findInSubtree<CarController>(*v)) {
+    // Held buttons: forward for any forward throttle, a turn for any steer.
+    if (!findButtons(*v)) {
+      unsupported(c, "the vehicle " + v->path() + " has no car controller and no driving buttons");
+      return Outcome::Done;
+    }
+    if (throttle_ < 0) unsupported(c, "the vehicle " + v->path() + " has no reverse; the throttle is not held");
+    driving_ = buttonDriving_ = true;
+    applyDriving();
+    // Nothing to hold: the drive ends here, and `down`/`up` have the buttons to themselves.
+    if (throttle_ <= 0 && steer_ == 0) driving_ = buttonDriving_ = false;
+    return Outcome::Done;
+  }
+  if (buttonDriving_) holdButtons(false, 0);
+  buttonDriving_ = false;
   driving_ = true;
   holdDriving(true);
   applyDriving();
@@ -728,39 +829,61 @@ ScenarioRunner::Outcome ScenarioRunner::goTo(const Cmd& c) {
   Object* v = vehicle(why);
   if (!v) return fail(c, why);
   CarController* car0 = findInSubtree<CarController>(*v);
-  if (!car0) {
-    unsupported(c, "the vehicle " + v->path() + " has no car controller (button-driven vehicles are not steered yet)");
+  if (!car0 && !findButtons(*v)) {
+    unsupported(c, "the vehicle " + v->path() + " has no car controller and no driving buttons");
     return Outcome::Done;
   }
   Target t;
   if (!resolve(c.ref, t, why)) return fail(c, why);
   Ref<Object> goal(t.object), veh(v);
   Ref<CarController> car(car0);
-  driving_ = false;
-  holdDriving(true);
+  const bool buttons = !car0;
+  if (buttonDriving_ || buttons) holdButtons(false, 0);
+  driving_ = buttonDriving_ = false;
+  if (!buttons) holdDriving(true);
   Autopilot pilot;
+  int turning = 0;  // the turn held last frame, kept until the heading is close
   const long long limit = std::llround(c.seconds / host_.frameSeconds);
   for (long long n = 0;; ++n) {
     Object* g = goal.get();
     CarController* cc = car.get();
-    if (!cc || !veh.get()) return fail(c, "the vehicle was destroyed on the way");
+    if ((!buttons && !cc) || !veh.get()) return fail(c, "the vehicle was destroyed on the way");
     // A goal that disappears was reached: sacks, bags and checkpoints hide
     // themselves when the vehicle touches them.
     bool arrived = !g || g->isDestroying() || !g->activeInHierarchy() || reached(*veh.get(), *g, pilot.reach);
-    if (!arrived && n >= limit)
+    if (!arrived && n >= limit) {
+      if (buttons) holdButtons(false, 0);
       return fail(c, "not reached after " + num(c.seconds) + " s; " + num(groundDistance(*veh.get(), *g)) +
                          " units away");
-    if (!arrived) {
+    }
+    if (!arrived && buttons) {
+      // Turn towards the goal (about the own Z axis, as the buttons do) and go
+      // forward once it is roughly ahead.
+      const Quat q = veh.get()->rotation();
+      const Vec3 heading = buttonVehicleHeading(q);
+      Vec3 to = g->position() - veh.get()->position();
+      to.y = 0;
+      const float angle = std::atan2(std::fabs(sideOf(heading, to)), dot(heading, to)) * kRadToDeg;
+      const Vec3 afterLeft = buttonVehicleHeading(q * Quat::angleAxis(buttons_.leftTurn * 0.01f, {0, 0, 1}));
+      const int towards = (sideOf(heading, to) > 0) == (sideOf(heading, afterLeft) > 0) ? -1 : 1;
+      if (angle > 8 || (turning != 0 && angle > 2)) turning = towards;
+      else turning = 0;
+      holdButtons(angle < 45, turning);
+    } else if (!arrived) {
       pilot.goal = g->position();
       cc->input = pilot.steer(*veh.get(), arrived);
     }
     if (arrived) {
-      cc->input = DrivingInput{0, 0, 1};
+      if (buttons) holdButtons(false, 0);
+      else cc->input = DrivingInput{0, 0, 1};
       throttle_ = steer_ = 0;
       trace_.write({"goto", c.ref.text + " reached", {{"ref", c.ref.text}}});
       return Outcome::Done;
     }
-    if (Outcome o = stepFrame(); o != Outcome::Done) return o;
+    if (Outcome o = stepFrame(); o != Outcome::Done) {
+      if (buttons) holdButtons(false, 0);
+      return o;
+    }
   }
 }
 

@@ -16,6 +16,7 @@ namespace farm {
 class Engine;
 class Object;
 class Component;
+class PressArea;
 class TraceLog;
 
 // ---------------------------------------------------------------- host
@@ -90,6 +91,18 @@ class ScenarioRunner {
   Object* vehicle(std::string& why);
   void holdDriving(bool hold);
   void applyDriving();
+  // A vehicle driven by held on-screen buttons (the animal-drawn ones): the
+  // press areas whose behaviour names the vehicle as the object it moves,
+  // by role, found when a drive or goto starts.
+  struct HeldButtons {
+    Ref<Object> vehicle;
+    Ref<PressArea> forward, left, right;
+    float leftTurn = -1;  // degrees per second about the vehicle's own Z axis while left is held
+  };
+  bool findButtons(Object& vehicle);
+  // Holds forward or not and one turn (-1 left, 1 right, 0 none) on those
+  // buttons, pressing and releasing only what changes.
+  void holdButtons(bool forward, int turn);
   void unsupported(const ScenarioCommand& c, const std::string& why);
   void tracePress(const ScenarioCommand& c, const char* what, bool clicked, const std::string& reason);
   Outcome press(const ScenarioCommand& c);
@@ -122,6 +135,8 @@ class ScenarioRunner {
   };
   std::vector<Cached> cache_;
   long long drivingUiGeneration_ = -1;  // scene count when the driving UIs were told
+  HeldButtons buttons_;
+  bool buttonDriving_ = false;  // the drive in force holds buttons, not car inputs
 };
 
 }  // namespace farm
