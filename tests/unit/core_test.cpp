@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/engine.h"
@@ -266,14 +268,32 @@ TEST_F(CoreTest, SceneLoadCreatesInFileOrderBeforeAnyStart) {
 }
 
 TEST_F(CoreTest, FailedBuildLeavesNoPartialScene) {
-  engine.setSceneTable({{"Bad", ""}});
-  engine.setSceneBuilder([](Engine& e, int, const SceneEntry&) {
-    e.createObject("half").add<Recorder>();
-    throw ContentError("bad.json: half: broken");
-  });
-  EXPECT_THROW(engine.loadSceneNow(0), ContentError);
-  EXPECT_EQ(engine.findByName("half"), nullptr);
-  EXPECT_TRUE(calls.empty());
+  // A refused file, and a scene too large for the memory: both leave nothing
+  // behind, and both are content errors naming the file.
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"refused", [] { throw ContentError("bad.json: half: broken"); }, "bad.json: half: broken"},
+      {"out of memory", [] { throw std::bad_alloc(); }, "bad.json: out of memory while loading the scene"},
+  };
+  for (const Case& c : cases) {
+    engine.setSceneTable({{"Bad", "bad.json"}});
+    engine.setSceneBuilder([&c](Engine& e, int, const SceneEntry&) {
+      e.createObject("half").add<Recorder>();
+      c.fail();
+    });
+    try {
+      engine.loadSceneNow(0);
+      ADD_FAILURE() << c.what << ": the load went through";
+    } catch (const ContentError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.what;
+    }
+    EXPECT_EQ(engine.findByName("half"), nullptr) << c.what;
+    EXPECT_TRUE(calls.empty()) << c.what;
+  }
 }
 
 TEST_F(CoreTest, TransformsComposeAndDetachKeepsWorldPlace) {

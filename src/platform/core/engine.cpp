@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/core/behaviour.h"
 #include "platform/device/device.h"
@@ -424,7 +425,13 @@ void Engine::buildScene(int index) {
     }
     loading_ = false;
     endOfFrameDestroy();
-    throw;
+    // A scene too large for the memory there is is refused like any other bad
+    // content, with its file named, instead of ending the run on the spot.
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw ContentError((entry.file.empty() ? entry.name : entry.file) + ": out of memory while loading the scene");
+    }
   }
   loading_ = false;
   sceneIndex_ = index;
