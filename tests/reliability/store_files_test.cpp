@@ -159,7 +159,9 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
   if (GetParam().withProgress)
     fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-  Finished f = play("set Coins 5\nexpect store Coins 5\nwait 0.5\nexpect store Coins 5\n", data, o);
+  // The progress already there is read; what the run adds lives in memory.
+  const std::string earlier = GetParam().withProgress ? "expect store Coins 9\n" : "expect store Coins 0\n";
+  Finished f = play(earlier + "set Coins 5\nexpect store Coins 5\nwait 0.5\nexpect store Coins 5\n", data, o);
   if (f.exitCode == 125 || f.exitCode == 124) GTEST_SKIP() << "cannot make a folder read-only for the game here";
   EXPECT_EQ(f.exitCode, 0) << f.how() << "\n" << f.out << f.err;
   auto errors = errorLines(f.err);

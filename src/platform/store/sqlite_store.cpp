@@ -254,11 +254,67 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path, Log& log) {
 
 // ---------------------------------------------------------------- the data directory
 
+namespace {
+
+// A file name as an SQLite URI path: the characters a URI gives a meaning to, escaped.
+std::string uriPath(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char* hex = "0123456789ABCDEF";
+      out += '%';
+      out += hex[(static_cast<unsigned char>(c) >> 4) & 15];
+      out += hex[static_cast<unsigned char>(c) & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The progress a store file holds, read without writing anything beside it.
+// A folder that cannot be written has no room for the journal's side files,
+// so the file is first read as it is and, failing that, as a file nothing
+// else changes. False with the reason when neither works.
+bool readStoreFile(const std::string& path, Store& into, std::string& why) {
+  const std::string uri = "file:" + uriPath(path);
+  for (const std::string& name : {uri + "?mode=ro", uri + "?immutable=1"}) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_stmt* all = nullptr;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "SELECT key, value FROM progress", -1, &all, nullptr);
+    std::vector<std::pair<std::string, int>> rows;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+      rc = sqlite3_step(all);
+      if (rc != SQLITE_ROW) break;
+      const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+      rows.emplace_back(key ? key : "", sqlite3_column_int(all, 1));
+    }
+    if (rc != SQLITE_DONE) why = errText(db);
+    sqlite3_finalize(all);
+    sqlite3_close(db);
+    if (rc == SQLITE_DONE) {
+      for (const auto& [key, value] : rows) into.setInt(key, value);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<Store> openDataDirStore(const std::string& dataDir, Log& log) {
   auto memory = [&](const std::string& why) -> std::unique_ptr<Store> {
     log.error("Store: cannot write the data directory " + dataDir + " (" + why +
               "); progress will not be kept after this run");
-    return std::make_unique<MemoryStore>();
+    auto store = std::make_unique<MemoryStore>();
+    // What earlier runs kept there is still the player's: the run starts from it.
+    const std::string file = (fs::path(dataDir) / "progress.db").string();
+    std::error_code ec;
+    std::string unread;
+    if (fs::exists(file, ec) && !readStoreFile(file, *store, unread))
+      log.error("Store: cannot read the progress in " + file + " (" + unread + "); this run starts from none");
+    return store;
   };
   std::error_code ec;
   fs::create_directories(dataDir, ec);
