@@ -1143,17 +1143,29 @@ TEST_F(LevelScriptsTest, TheStackerRisesOnceForEachLayerOfFourLogs) {
 // --------------------------------------------------- cut scenes and scenery
 
 TEST_F(LevelScriptsTest, LevelSixShowsOnlyThePlayersTractor) {
-  eng().store().setInt("TractorUnlocked", 2);
-  Object& o = hidden("LevelSixCutScene");
-  auto& six = o.add<CutSceneLevelSixWork>();
-  std::vector<Object*> models;
-  for (int i = 0; i < 4; ++i) {
-    models.push_back(&hidden("Model " + std::to_string(i)));
-    six.allTractors.emplace_back(models.back());
+  // A stored number the garage does not have drives the free tractor (the
+  // gameplay controller reports it), so the cut scene shows that one.
+  const struct {
+    int stored, shown;
+  } cases[] = {{2, 2}, {0, 0}, {3, 3}, {9, 0}, {-1, 0}};
+  for (const auto& c : cases) {
+    eng().store().setInt("TractorUnlocked", c.stored);
+    Object& o = hidden("LevelSixCutScene");
+    auto& six = o.add<CutSceneLevelSixWork>();
+    std::vector<Object*> models;
+    for (int i = 0; i < 4; ++i) {
+      models.push_back(&hidden("Model " + std::to_string(i)));
+      six.allTractors.emplace_back(models.back());
+    }
+    o.setActive(true);
+    frames(1);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(models[static_cast<size_t>(i)]->activeSelf(), i == c.shown) << "stored " << c.stored << ", model " << i;
+    o.destroy();
+    for (Object* m : models) m->destroy();
+    frames(1);
   }
-  o.setActive(true);
-  frames(1);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(models[static_cast<size_t>(i)]->activeSelf(), i == 2) << i;
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(LevelScriptsTest, LevelSixFillButtonHoldsEveryGameTimeStepUntilItIsPressed) {

@@ -8,7 +8,10 @@
 namespace farm {
 
 void CutSceneLevelSixWork::onStart() {
-  const int tractor = engine().store().getInt(PreffsManager::vehicleUnlocked);
+  int tractor = engine().store().getInt(PreffsManager::vehicleUnlocked);
+  // A number the garage does not have drives the free tractor: the gameplay
+  // controller decides so and reports it; the cut scene shows that tractor.
+  if (tractor < 0 || static_cast<size_t>(tractor) >= allTractors.size()) tractor = 0;
   scripts::elementAt(allTractors, tractor, *this, "allTractors")->setActive(true);
 }
 
