@@ -30,15 +30,17 @@ constexpr int kCellLimit = 1 << 20;  // cell coordinates fit 21 bits each
 
 // ---------------------------------------------------------------- shapes
 
+// Centre and half extents first: with the flags they are what a body's test
+// against a field's patch reads (see World::Slot).
 struct Shape {
-  bool sphere = false;
   Vec3 c{};                 // world centre
-  Vec3 axis[3]{};           // box axes, unit length
   Vec3 h{};                 // box half extents along the axes
-  float r = 0;              // sphere radius
-  Aabb bounds{};
+  bool sphere = false;
   bool aligned = false;     // box axes are the world's: its bounds are the box
   bool worldAxis = false;   // one box axis lies along a world axis (turned about it only)
+  float r = 0;              // sphere radius
+  Vec3 axis[3]{};           // box axes, unit length
+  Aabb bounds{};
 };
 
 Vec3 absv(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -377,18 +379,21 @@ class CellTable {
 
 struct World {
   enum class Kind : uint8_t { Free, Pending, Static, Oversized, Body };
-  struct Slot {
+  // What a body's test against a static reads comes first and fills one
+  // cache line (the slot starts on one): on a large field the slots of the
+  // patches a body drives onto are cold, one line each is all they cost.
+  struct alignas(64) Slot {
     Collider* col = nullptr;
-    RigidBody* body = nullptr;  // the body it moves with (Kind::Body only)
+    uint64_t liveAt = 0;        // the engine's state version when live was read
     Kind kind = Kind::Free;
+    bool live = false;          // statics: shown and enabled, as of liveAt
     bool sphere = false;
     bool inPending = false;
     bool active = false;        // body colliders: shown and enabled this step
-    bool live = false;          // statics: shown and enabled, as of liveAt
-    uint64_t liveAt = 0;        // the engine's state version when live was read
-    CellRange cells;            // Kind::Static: the grid cells holding it
     bool small = false;         // Kind::Static: filed once, in the cell of its low corner
     Shape shape;                // statics: as binned; body colliders: this step
+    RigidBody* body = nullptr;  // the body it moves with (Kind::Body only)
+    CellRange cells;            // Kind::Static: the grid cells holding it
   };
   struct Contact {
     uint64_t key;
@@ -804,7 +809,11 @@ void PhysicsWorld::findContacts() {
           Impl::Slot& o = m.slots[e.id];
           if (!staticLive(o)) return;
           if (a.col->isTrigger || o.col->isTrigger) {
-            const bool touch = a.shape.aligned ? a.shape.bounds.overlaps(e.bounds) : boxesTouch(a.shape, o.shape);
+            // boxesTouch's two cheap cases, from the filed bounds and the slot's first line.
+            const bool touch = a.shape.aligned     ? a.shape.bounds.overlaps(e.bounds)
+                               : a.shape.worldAxis ? a.shape.bounds.overlaps(e.bounds) &&
+                                                         facesClear(a.shape, o.shape.c, o.shape.h)
+                                                   : boxesTouch(a.shape, o.shape);
             if (touch) m.found.push_back({pairKey(aId, e.id), aId, e.id, true});
             return;
           }
