@@ -736,7 +736,6 @@ float sideOf(Vec3 a, Vec3 b) { return a.x * b.z - a.z * b.x; }
 
 bool ScenarioRunner::findButtons(Object& v) {
   buttons_ = {};
-  buttons_.vehicle = Ref<Object>(&v);
   // A button's behaviour names what it moves (`playerObj`) and its roles; a
   // button with one role is preferred for that role.
   auto take = [](Ref<PressArea>& slot, PressArea* area, bool only) {

@@ -95,7 +95,6 @@ class ScenarioRunner {
   // press areas whose behaviour names the vehicle as the object it moves,
   // by role, found when a drive or goto starts.
   struct HeldButtons {
-    Ref<Object> vehicle;
     Ref<PressArea> forward, left, right;
     float leftTurn = -1;  // degrees per second about the vehicle's own Z axis while left is held
   };

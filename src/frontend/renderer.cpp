@@ -186,6 +186,11 @@ struct Renderer::Shape {
 
 namespace {
 
+// One vector uniform of a program, by name.
+void uniform3(GLuint program, const char* name, Vec3 v) {
+  gl::Uniform3f(gl::GetUniformLocation(program, name), v.x, v.y, v.z);
+}
+
 struct Vtx {
   Vec3 p, n;
 };
@@ -658,11 +663,11 @@ void Renderer::draw() {
   gl::CullFace(GL_BACK);
   gl::UseProgram(meshProgram_);
   gl::UniformMatrix4fv(gl::GetUniformLocation(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
-  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uEye"), eye_.x, eye_.y, eye_.z);
-  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uSunDir"), sunDir_.x, sunDir_.y, sunDir_.z);
-  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uSunColor"), sunColor_.x, sunColor_.y, sunColor_.z);
-  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uSkyTop"), skyTop_.x, skyTop_.y, skyTop_.z);
-  gl::Uniform3f(gl::GetUniformLocation(meshProgram_, "uFogColor"), skyHorizon_.x, skyHorizon_.y, skyHorizon_.z);
+  uniform3(meshProgram_, "uEye", eye_);
+  uniform3(meshProgram_, "uSunDir", sunDir_);
+  uniform3(meshProgram_, "uSunColor", sunColor_);
+  uniform3(meshProgram_, "uSkyTop", skyTop_);
+  uniform3(meshProgram_, "uFogColor", skyHorizon_);
   gl::Uniform1f(gl::GetUniformLocation(meshProgram_, "uFogDensity"), fogDensity_);
   for (size_t s = 0; s < shapes_.size(); ++s) {
     Shape& sh = *shapes_[s];
@@ -683,11 +688,11 @@ void Renderer::draw() {
   gl::DepthMask(GL_FALSE);
   gl::UseProgram(skyProgram_);
   gl::UniformMatrix4fv(gl::GetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, invViewProj_.data());
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uEye"), eye_.x, eye_.y, eye_.z);
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uTop"), skyTop_.x, skyTop_.y, skyTop_.z);
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uHorizon"), skyHorizon_.x, skyHorizon_.y, skyHorizon_.z);
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uSunColor"), sunColor_.x, sunColor_.y, sunColor_.z);
-  gl::Uniform3f(gl::GetUniformLocation(skyProgram_, "uSunDir"), sunDir_.x, sunDir_.y, sunDir_.z);
+  uniform3(skyProgram_, "uEye", eye_);
+  uniform3(skyProgram_, "uTop", skyTop_);
+  uniform3(skyProgram_, "uHorizon", skyHorizon_);
+  uniform3(skyProgram_, "uSunColor", sunColor_);
+  uniform3(skyProgram_, "uSunDir", sunDir_);
   gl::BindVertexArray(skyVao_);
   gl::DrawArrays(GL_TRIANGLES, 0, 3);
 
@@ -711,12 +716,11 @@ void Renderer::draw() {
   if (particleCount_) {
     gl::UseProgram(particleProgram_);
     gl::UniformMatrix4fv(gl::GetUniformLocation(particleProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
-    gl::Uniform3f(gl::GetUniformLocation(particleProgram_, "uCamRight"), camRight_.x, camRight_.y, camRight_.z);
-    gl::Uniform3f(gl::GetUniformLocation(particleProgram_, "uCamUp"), camUp_.x, camUp_.y, camUp_.z);
-    gl::Uniform3f(gl::GetUniformLocation(particleProgram_, "uEye"), eye_.x, eye_.y, eye_.z);
+    uniform3(particleProgram_, "uCamRight", camRight_);
+    uniform3(particleProgram_, "uCamUp", camUp_);
+    uniform3(particleProgram_, "uEye", eye_);
     gl::Uniform1f(gl::GetUniformLocation(particleProgram_, "uFogDensity"), fogDensity_);
-    gl::Uniform3f(gl::GetUniformLocation(particleProgram_, "uFogColor"), skyHorizon_.x, skyHorizon_.y,
-                  skyHorizon_.z);
+    uniform3(particleProgram_, "uFogColor", skyHorizon_);
     gl::BindVertexArray(particleVao_);
     uploadInstances(particleData_, particleVbo_, particleCap_);
     gl::DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(particleCount_));

@@ -121,7 +121,6 @@ void Object::setLocalPosition(Vec3 p) { localPos_ = p; markDirty(); }
 void Object::setLocalRotation(Quat q) { localRot_ = q.normalized(); markDirty(); }
 void Object::setLocalScale(Vec3 s) { localScale_ = s; markDirty(); }
 
-
 static Vec3 safeDiv(Vec3 a, Vec3 s) {
   auto d = [](float x, float y) { return std::abs(y) > 1e-8f ? x / y : 0.0f; };
   return {d(a.x, s.x), d(a.y, s.y), d(a.z, s.z)};

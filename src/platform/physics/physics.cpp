@@ -186,14 +186,17 @@ bool facesClear(const Shape& a, Vec3 bc, Vec3 bh) {
   return true;
 }
 
-bool boxesTouch(const Shape& a, const Shape& b) {
-  if (a.aligned && b.aligned) return a.bounds.overlaps(b.bounds);
+// bBounds are b's bounds, taken from where the caller has them at hand (a
+// grid cell's copy): the cheap cases then read nothing of b beyond its
+// centre, half extents and flags.
+bool boxesTouch(const Shape& a, const Shape& b, const Aabb& bBounds) {
+  if (a.aligned && b.aligned) return a.bounds.overlaps(bBounds);
   // One box along the world axes, the other turned about one of them only (a
   // car turned about the vertical over a field's patches): the first box's
   // faces are the bounds test, and every edge cross is a face axis or
   // parallel to the shared one.
-  if (b.aligned && a.worldAxis) return a.bounds.overlaps(b.bounds) && facesClear(a, b.c, b.h);
-  if (a.aligned && b.worldAxis) return a.bounds.overlaps(b.bounds) && facesClear(b, a.c, a.h);
+  if (b.aligned && a.worldAxis) return a.bounds.overlaps(bBounds) && facesClear(a, b.c, b.h);
+  if (a.aligned && b.worldAxis) return a.bounds.overlaps(bBounds) && facesClear(b, a.c, a.h);
   const Vec3 t = a.c - b.c;
   const float ha[3] = {a.h.x, a.h.y, a.h.z}, hb[3] = {b.h.x, b.h.y, b.h.z};
   float r[3][3], ar[3][3], ta[3];
@@ -276,21 +279,17 @@ uint64_t pairKey(uint32_t a, uint32_t b) {
 // ---------------------------------------------------------------- grid cells
 
 // A static as filed in a grid cell: its bounds (a query passes most statics
-// by without reading their slot), its first cell (a query that meets it in
-// several cells tests it in the first they share), and whether it is a box
-// along the world axes (a field's patch), whose bounds are then the box.
-// Kept small: a query reads every entry of the cells it covers, and on a
-// large field those are cold when a body drives onto them.
+// by without reading their slot) and its first cell (a query that meets it in
+// several cells tests it in the first they share). Kept small: a query reads
+// every entry of the cells it covers, and on a large field those are cold
+// when a body drives onto them.
 struct Filed {
   uint32_t id;
   int x0, z0;
   Aabb bounds;
-  bool alignedBox;
 };
 
-Filed filedOf(uint32_t id, const CellRange& r, const Shape& s) {
-  return {id, r.x0, r.z0, s.bounds, s.aligned && !s.sphere};
-}
+Filed filedOf(uint32_t id, const CellRange& r, const Shape& s) { return {id, r.x0, r.z0, s.bounds}; }
 
 // The grid's cells by key: open addressing with linear probing in a table of
 // a power-of-two size, so finding a cell is a multiply and a probe or two (a
@@ -758,14 +757,15 @@ void PhysicsWorld::findContacts() {
     return o.live;
   };
   // A pair whose bounds meet: both still there, then the true volumes.
-  auto narrow = [&](uint32_t aId, uint32_t otherId) {
+  // otherBounds: the other's bounds as the caller read them.
+  auto narrow = [&](uint32_t aId, uint32_t otherId, const Aabb& otherBounds) {
     Impl::Slot& o = m.slots[otherId];
     if (o.kind == Impl::Kind::Body ? !o.active : !staticLive(o)) return;
     Impl::Slot& a = m.slots[aId];
     bool trigger = a.col->isTrigger || o.col->isTrigger;
     uint64_t key = pairKey(aId, otherId);
     if (trigger && !a.shape.sphere && !o.shape.sphere) {
-      if (!boxesTouch(a.shape, o.shape)) return;
+      if (!boxesTouch(a.shape, o.shape, otherBounds)) return;
     } else {
       float margin = !trigger && wasSolidContact(key) ? kSolidSlop : 0.0f;
       float depth;
@@ -778,7 +778,8 @@ void PhysicsWorld::findContacts() {
   };
   auto test = [&](uint32_t aId, const Aabb& query, uint32_t otherId) {
     ++stats_.pairsTested;
-    if (m.slots[otherId].shape.bounds.overlaps(query)) narrow(aId, otherId);
+    const Aabb& bounds = m.slots[otherId].shape.bounds;
+    if (bounds.overlaps(query)) narrow(aId, otherId, bounds);
   };
   for (size_t i = 0; i < m.activeBodyCols.size(); ++i) {
     uint32_t aId = m.activeBodyCols[i];
@@ -803,37 +804,20 @@ void PhysicsWorld::findContacts() {
       for (uint32_t j = 1; j < m.slots.size(); ++j)
         if (m.slots[j].kind == Impl::Kind::Static) test(aId, query, j);
     } else {
-      auto meet = [&](const Filed& e) {
-        if (e.alignedBox && !a.shape.sphere) {
-          // As narrow() decides a trigger pair of boxes, from the filed copy.
-          Impl::Slot& o = m.slots[e.id];
-          if (!staticLive(o)) return;
-          if (a.col->isTrigger || o.col->isTrigger) {
-            // boxesTouch's two cheap cases, from the filed bounds and the slot's first line.
-            const bool touch = a.shape.aligned     ? a.shape.bounds.overlaps(e.bounds)
-                               : a.shape.worldAxis ? a.shape.bounds.overlaps(e.bounds) &&
-                                                         facesClear(a.shape, o.shape.c, o.shape.h)
-                                                   : boxesTouch(a.shape, o.shape);
-            if (touch) m.found.push_back({pairKey(aId, e.id), aId, e.id, true});
-            return;
-          }
-        }
-        narrow(aId, e.id);
-      };
       for (int x = rs.x0; x <= rs.x1; ++x)
         for (int z = rs.z0; z <= rs.z1; ++z) {  // cells are columns: y is 0
           const Cell* cell = m.grid.find(cellKey(x, 0, z));
           if (!cell) continue;
           stats_.pairsTested += cell->small.size();
           for (const Filed& e : cell->small)
-            if (e.bounds.overlaps(query)) meet(e);
+            if (e.bounds.overlaps(query)) narrow(aId, e.id, e.bounds);
           if (x < r.x0 || z < r.z0) continue;
           stats_.pairsTested += cell->spread.size();
           for (const Filed& e : cell->spread) {
             if (!e.bounds.overlaps(query)) continue;
             // Filed in several cells the query covers: taken in the first of them only.
             if (x != std::max(e.x0, r.x0) || z != std::max(e.z0, r.z0)) continue;
-            meet(e);
+            narrow(aId, e.id, e.bounds);
           }
         }
     }

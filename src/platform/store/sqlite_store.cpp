@@ -279,23 +279,18 @@ std::string uriPath(const std::string& path) {
 bool readStoreFile(const std::string& path, Store& into, std::string& why) {
   const std::string uri = "file:" + uriPath(path);
   for (const std::string& name : {uri + "?mode=ro", uri + "?immutable=1"}) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    sqlite3_stmt* all = nullptr;
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "SELECT key, value FROM progress", -1, &all, nullptr);
-    std::vector<std::pair<std::string, int>> rows;
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-      rc = sqlite3_step(all);
-      if (rc != SQLITE_ROW) break;
-      const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
-      rows.emplace_back(key ? key : "", sqlite3_column_int(all, 1));
+    Db d;
+    if (sqlite3_open_v2(name.c_str(), &d.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+      why = errText(d.db);
+      continue;
     }
-    if (rc != SQLITE_DONE) why = errText(db);
-    sqlite3_finalize(all);
-    sqlite3_close(db);
-    if (rc == SQLITE_DONE) {
-      for (const auto& [key, value] : rows) into.setInt(key, value);
+    try {
+      SqliteStore file(d.db, path);  // takes the connection once its statements are ready
+      d.release();
+      for (const auto& [key, value] : file.all()) into.setInt(key, value);
       return true;
+    } catch (const StoreError& e) {
+      why = e.what();
     }
   }
   return false;
