@@ -22,13 +22,10 @@ using namespace farm;
 
 namespace {
 
+// The platform's and the game's types; each set registers once per process.
 void registerOnce() {
-  static const bool done = [] {
-    registerPlatformTypes();
-    registerGameTypes();
-    return true;
-  }();
-  (void)done;
+  registerPlatformTypes();
+  registerGameTypes();
 }
 
 using Kind = ScenarioCommand::Kind;

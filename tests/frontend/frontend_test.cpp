@@ -30,13 +30,10 @@ using namespace farm;
 
 namespace {
 
+// The platform's and the game's types; each set registers once per process.
 void registerOnce() {
-  static const bool done = [] {
-    registerPlatformTypes();
-    registerGameTypes();
-    return true;
-  }();
-  (void)done;
+  registerPlatformTypes();
+  registerGameTypes();
 }
 
 // A canvas of UI objects made hidden, filled, then shown.
