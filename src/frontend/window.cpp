@@ -57,6 +57,7 @@ struct SoundQueue {
 
 class WindowPresenter final : public Presenter {
  public:
+  explicit WindowPresenter(WindowShell shell) : shell_(std::move(shell)) {}
   ~WindowPresenter() override;
   bool open(Engine& e, const RunOptions& o, std::string& error) override;
   bool present(Engine& e) override;
@@ -80,6 +81,7 @@ class WindowPresenter final : public Presenter {
   void relayout(Engine& e);
   void shutdown();
 
+  WindowShell shell_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   SDL_Sensor* accel_ = nullptr;
@@ -128,9 +130,18 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
     shutdown();
     return false;
   }
+#ifdef FARM_GLES
+  // WebGL2 in the browser.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  const char* glslVersion = "#version 300 es", *contextName = "WebGL2";
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  const char* glslVersion = "#version 330 core", *contextName = "OpenGL 3.3";
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
@@ -143,7 +154,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
   SDL_SetWindowMinimumSize(window_, 480, 270);
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
-    error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
+    error = std::string("cannot create an ") + contextName + " context: " + SDL_GetError();
     shutdown();
     return false;
   }
@@ -169,7 +180,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
   io.LogFilename = nullptr;
   fonts_.load(io);
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(glslVersion);
 
   // Tilt steering reads the accelerometer where the device has one.
   if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
@@ -329,6 +340,7 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
 }
 
 float WindowPresenter::readTilt() const {
+  if (shell_.tilt) return std::clamp(shell_.tilt(), -1.0f, 1.0f);
   if (!accel_) return 0;
   float a[3] = {0, 0, 0};
   if (SDL_SensorGetData(accel_, a, 3) != 0) return 0;
@@ -431,6 +443,8 @@ bool WindowPresenter::present(Engine& e) {
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // A coarse clock (a browser's) can put two frames at the same instant.
+  if (ImGui::GetIO().DeltaTime <= 0) ImGui::GetIO().DeltaTime = 1e-4f;
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   rain_.paint(dl, ui_.fit());
@@ -491,6 +505,9 @@ double WindowPresenter::medianFrameMs() const {
 
 }  // namespace
 
-std::unique_ptr<Presenter> makeWindowPresenter() { return std::make_unique<WindowPresenter>(); }
+std::unique_ptr<Presenter> makeWindowPresenter() { return std::make_unique<WindowPresenter>(WindowShell{}); }
+std::unique_ptr<Presenter> makeWindowPresenter(WindowShell shell) {
+  return std::make_unique<WindowPresenter>(std::move(shell));
+}
 
 }  // namespace farm
