@@ -186,7 +186,11 @@ void ScenarioRecorder::drivingInputs(DrivingUI& ui) {
   std::string ref;
   if (ui.object().get<DrivingUI>() != &ui || !refOf(ui.object(), ref)) return unnamed(ui.object(), "driving");
   std::string text = "controls " + ref;
-  for (float v : now) text += " " + number(v);
+  for (float v : now) {
+    // Appended in two steps: GCC 12 at -O3 warns falsely (-Wrestrict) on " " + a temporary.
+    text += ' ';
+    text += number(v);
+  }
   command(text);
   drivingUi_ = Ref<DrivingUI>(&ui);
   driving_ = now;
