@@ -408,9 +408,13 @@ ScenarioRunner::Check ScenarioRunner::evaluate(const Cond& c, std::string& found
       found = "found " + c.str + "=" + std::to_string(v);
       return holds(v == c.intValue);
     }
-    case Cond::Kind::Scene:
+    case Cond::Kind::Scene: {
       found = "found scene " + std::to_string(engine_.sceneIndex()) + " " + engine_.sceneName();
-      return holds(c.byIndex ? engine_.sceneIndex() == c.intValue : engine_.sceneName() == c.str);
+      const bool named = c.byIndex ? engine_.sceneIndex() == c.intValue : engine_.sceneName() == c.str;
+      // Loaded is not enough: a player meets a scene once its objects have started.
+      if (named && !engine_.sceneStarted()) found += ", not started yet";
+      return holds(named && engine_.sceneStarted());
+    }
     case Cond::Kind::Interactable:
     case Cond::Kind::NotInteractable: {
       if (!need()) return Check::NotYet;
@@ -557,6 +561,8 @@ ScenarioRunner::Outcome ScenarioRunner::press(const Cmd& c) {
   Button* b = componentOf<Button>(t);
   if (!b) return fail(c, "no button on " + t.object->path());
   std::string blocked = tapBlocked(engine_, *b, b->interactable);
+  // A tap on a button nothing listens to does nothing; the trace says so.
+  if (blocked.empty() && b->onClickCalls.empty() && b->listenerCount() == 0) blocked = "no handler";
   tracePress(c, "press", blocked.empty(), blocked);
   if (blocked.empty()) b->click();
   return Outcome::Done;
@@ -931,6 +937,7 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
       return Outcome::Done;
     }
     case Cmd::Kind::WaitFor: {
+      if (c.cond.kind == Cond::Kind::Scene) return waitForScene(c);
       const long long limit = std::llround(c.seconds / host_.frameSeconds);
       std::string found;
       for (long long n = 0;; ++n) {
@@ -998,9 +1005,45 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
   return Outcome::Done;
 }
 
+// A scene loads at the end of a frame and starts at the beginning of the
+// next: the wait ends there, inside that frame, after its objects' start-up
+// and before its updates, and the commands up to the next one that lets time
+// pass run there too, as a player's first tap would meet the scene.
+ScenarioRunner::Outcome ScenarioRunner::waitForScene(const Cmd& c) {
+  const long long limit = std::llround(c.seconds / host_.frameSeconds);
+  std::string found;
+  for (long long n = 0;; ++n) {
+    Check k = evaluate(c.cond, found);
+    if (k == Check::Holds) return expectResult(c, true, "");
+    if (n >= limit) return expectResult(c, false, "after " + num(c.seconds) + " s: " + found);
+    bool met = false;
+    Outcome inside = Outcome::Done;
+    engine_.setSceneStartHook([&] {
+      std::string ignored;
+      if (evaluate(c.cond, ignored) != Check::Holds) return;
+      met = true;
+      engine_.setSceneStartHook(nullptr);
+      inside = expectResult(c, true, "");
+      if (inside == Outcome::Done) inside = runUntilTimePasses();
+      applyDriving();  // a drive given here holds from this frame on
+    });
+    Outcome o = stepFrame();
+    engine_.setSceneStartHook(nullptr);
+    if (met) return inside != Outcome::Done ? inside : o;
+    if (o != Outcome::Done) return o;
+  }
+}
+
+ScenarioRunner::Outcome ScenarioRunner::runUntilTimePasses() {
+  while (next_ < end_ && !scenario_.commands[next_].passesTime())
+    if (Outcome o = runCommand(scenario_.commands[next_++]); o != Outcome::Done) return o;
+  return Outcome::Done;
+}
+
 ScenarioRunner::Outcome ScenarioRunner::run(size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i)
-    if (Outcome o = runCommand(scenario_.commands[i]); o != Outcome::Done) return o;
+  end_ = to;
+  for (next_ = from; next_ < end_;)
+    if (Outcome o = runCommand(scenario_.commands[next_++]); o != Outcome::Done) return o;
   return Outcome::Done;
 }
 

@@ -636,6 +636,81 @@ TEST_F(ScenarioPlay, ExpectAfterAMarkSeesOnlyLaterRecords) {
       << runner->message();
 }
 
+// A scene's controller that wires its button and sets a field at start-up,
+// as the menu controller does.
+class SceneWirer : public Behaviour {
+ public:
+  Ref<Button> button;
+  bool wired = false;
+  int clicks = 0, frames = 0;
+  void onStart() override {
+    wired = true;
+    if (button) button->addListener([this] { ++clicks; });
+  }
+  void onFrame() override { ++frames; }
+  static void bind() {
+    Bind<SceneWirer>("SceneWirer")
+        .field("button", &SceneWirer::button)
+        .field("wired", &SceneWirer::wired)
+        .field("clicks", &SceneWirer::clicks)
+        .field("frames", &SceneWirer::frames);
+  }
+};
+
+// Scene 1 ("Yard") is a wired button and an unwired one, loaded at the end of the first frame.
+class ScenarioSceneStart : public ScenarioPlay {
+ protected:
+  void SetUp() override {
+    ScenarioPlay::SetUp();
+    static bool bound = false;
+    if (!bound) {
+      SceneWirer::bind();
+      bound = true;
+    }
+    engine.setSceneTable({{"Lane", ""}, {"Yard", ""}});
+    engine.setSceneBuilder([](Engine& e, int index, const SceneEntry&) {
+      if (index != 1) return;
+      Object& start = e.createObject("Start");
+      Button& b = start.add<Button>();
+      e.createObject("Idle").add<Button>();
+      e.createObject("Wirer").add<SceneWirer>().button = Ref<Button>(&b);
+    });
+    engine.loadScene(1);
+  }
+};
+
+// A command after `waitfor scene` meets the scene as a player's first tap
+// would: started (buttons wired, start-up fields set), not yet updated.
+TEST_F(ScenarioSceneStart, WaitforSceneHoldsOnceItsObjectsHaveStarted) {
+  ASSERT_EQ(play("waitfor scene Yard 1\n"
+                 "expect field @SceneWirer.wired true\n"
+                 "expect field @SceneWirer.frames 0\n"
+                 "press name:Start\n"
+                 "expect traced press \"name:Start clicked\"\n"
+                 "expect field @SceneWirer.clicks 1\n"
+                 "wait 0.05\n"
+                 "expect field @SceneWirer.frames 4\n"
+                 "waitfor scene 1\n"),
+            Outcome::Done)
+      << runner->message();
+  // Loaded in frame 1, started in frame 2 (whose update follows the commands), then three frames.
+  EXPECT_EQ(engine.frameCount(), 5u);
+}
+
+TEST_F(ScenarioSceneStart, ALoadedSceneIsNotYetTheSceneUntilItStarts) {
+  std::string message;
+  ASSERT_EQ(play("wait 0.0167\nexpect scene Yard\n", &message), Outcome::Failed);
+  EXPECT_EQ(message, "expect failed: 2: scene Yard: found scene 1 Yard, not started yet");
+}
+
+TEST_F(ScenarioSceneStart, APressOnAButtonNothingListensToIsNotAClick) {
+  ASSERT_EQ(play("waitfor scene Yard 1\npress name:Idle\n"
+                 "expect traced press \"name:Idle ignored (no handler)\"\n"
+                 "expect not-traced press \"name:Idle clicked\"\n"),
+            Outcome::Done)
+      << runner->message();
+}
+
 // The current vehicle of a gameplay controller, built in code.
 class ScenarioVehicle : public ScenarioPlay {
  protected:
