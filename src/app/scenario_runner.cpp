@@ -208,9 +208,18 @@ void checkScenarioNames(const Scenario& s) {
 // ---------------------------------------------------------------- references
 
 struct ScenarioRunner::FieldSlot {
-  Component* owner = nullptr;
+  Component* owner = nullptr;  // none for a class-level value
   const FieldInfo* field = nullptr;
   size_t index = 0;
+
+  Value read() const {
+    if (field->classLevel) return field->readClass();
+    return field->get ? field->get(*owner, index) : Value{};
+  }
+  bool write(const Value& v) const {
+    if (field->classLevel) return field->writeClass(v);
+    return field->set && field->set(*owner, index, v);
+  }
 };
 
 ScenarioRunner::ScenarioRunner(Engine& e, TraceLog& trace, const Scenario& s, ScenarioHost host)
@@ -254,6 +263,12 @@ Component* ScenarioRunner::findInstance(const std::string& className, std::strin
 }
 
 bool ScenarioRunner::resolveField(const ScenarioRef& r, FieldSlot& out, std::string& why) {
+  // A class-level value is there whether or not a behaviour of the class lives.
+  if (const TypeInfo* t = Registry::global().find(r.className))
+    if (const FieldInfo* f = t->findField(r.field); f && f->classLevel) {
+      out = FieldSlot{nullptr, f, 0};
+      return true;
+    }
   out.owner = findInstance(r.className, why);
   if (!out.owner) return false;
   out.field = out.owner->type() ? out.owner->type()->findField(r.field) : nullptr;
@@ -443,7 +458,7 @@ ScenarioRunner::Check ScenarioRunner::evaluate(const Cond& c, std::string& found
         return Check::NotYet;
       }
       const FieldInfo& f = *s.field;
-      Value v = f.get ? f.get(*s.owner, s.index) : Value{};
+      Value v = s.read();
       Value want(c.str);
       bool ok = false;
       switch (f.kind) {
@@ -628,9 +643,9 @@ ScenarioRunner::Outcome ScenarioRunner::setField(const Cmd& c) {
   FieldSlot s;
   std::string why;
   if (!resolveField(c.ref, s, why)) return fail(c, why);
-  if (!isScalar(s.field->kind) || !s.field->set)
+  if (!isScalar(s.field->kind) || !(s.field->set || s.field->classLevel))
     return fail(c, c.ref.text + " is a " + fieldKindName(s.field->kind) + " field, not a scalar");
-  if (!s.field->set(*s.owner, s.index, Value(c.value)))
+  if (!s.write(Value(c.value)))
     return fail(c, q(c.value) + " is not a value of " + c.ref.text + " (" + fieldKindName(s.field->kind) + ")");
   return Outcome::Done;
 }

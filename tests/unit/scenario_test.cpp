@@ -315,6 +315,7 @@ const std::vector<std::string>& farmEnumNames(Mood) {
 class ScenarioProbe : public Behaviour {
  public:
   static Ref<ScenarioProbe> instance;
+  static int herd;  // class-level: one for every probe
   int count = 0;
   float speed = 1;
   bool started = false;
@@ -341,6 +342,7 @@ class ScenarioProbe : public Behaviour {
   static void bind() {
     Bind<ScenarioProbe>("ScenarioProbe")
         .instance(&ScenarioProbe::instance)
+        .classField("herd", &ScenarioProbe::herd)
         .field("count", &ScenarioProbe::count)
         .field("speed", &ScenarioProbe::speed)
         .field("started", &ScenarioProbe::started)
@@ -361,6 +363,7 @@ class ScenarioProbe : public Behaviour {
   }
 };
 Ref<ScenarioProbe> ScenarioProbe::instance;
+int ScenarioProbe::herd = 3;
 
 // An ad network whose full-screen ad is on screen when the test says so.
 class ScreenAd : public AdNetwork {
@@ -496,6 +499,29 @@ TEST_F(ScenarioPlay, FieldsOfEveryScalarKindAndReferences) {
   EXPECT_EQ(first->mood, Mood::Angry);
   EXPECT_EQ(first->label, "a b");
   EXPECT_EQ(first->scores[1], 25);
+}
+
+// A class-level value reads and writes like a field, with or without a live
+// behaviour of its class.
+TEST_F(ScenarioPlay, ClassLevelValuesAreFieldsWithoutAnInstance) {
+  ScenarioProbe::herd = 3;
+  ASSERT_EQ(play("expect field @ScenarioProbe.herd 3\nsetfield @ScenarioProbe.herd 7\n"), Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(ScenarioProbe::herd, 7);
+  engine.destroy(first->object().parent());
+  engine.step(1.0 / 60);
+  ASSERT_EQ(play("expect field @ScenarioProbe.herd 7\nsetfield @ScenarioProbe.herd 2\n"
+                 "expect field @ScenarioProbe.herd 2\n"),
+            Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(ScenarioProbe::herd, 2);
+  std::string message;
+  EXPECT_EQ(play("expect field @ScenarioProbe.herd 5\n", &message), Outcome::Failed);
+  EXPECT_EQ(message, "expect failed: 1: field @ScenarioProbe.herd 5: found 2");
+  for (const char* bad : {"setfield @ScenarioProbe.herd many", "expect field @ScenarioProbe.herd[0] 1",
+                          "expect shown @ScenarioProbe.herd"})
+    EXPECT_THROW(checkScenarioNames(parseScenario(bad, "t.scn")), ScenarioError) << bad;
+  ScenarioProbe::herd = 3;
 }
 
 TEST_F(ScenarioPlay, CallConvertsTheArgumentToTheOperationsKind) {
