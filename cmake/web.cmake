@@ -38,7 +38,10 @@ set_target_properties(farm PROPERTIES SUFFIX ".js")
 target_include_directories(farm PRIVATE src ${WEB_INCLUDE} ${FARM_WEB_DEPS}/sdl2/include/SDL2
                            ${FARM_WEB_DEPS}/imgui/include)
 target_compile_definitions(farm PRIVATE FARM_GLES FARM_CONTENT_DIR="/content")
-target_compile_options(farm PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers
+# As on the desktop, warnings fail the build only where asked (scripts/test).
+option(FARM_WERROR "Treat compiler warnings as errors" OFF)
+target_compile_options(farm PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${FARM_WERROR}>:-Werror>
+                       -Wno-missing-field-initializers
                        -Wno-dollar-in-identifier-extension -Wno-gnu-zero-variadic-macro-arguments)
 target_link_libraries(farm PRIVATE ${FARM_WEB_DEPS}/imgui/libimgui.a ${FARM_WEB_DEPS}/sdl2/lib/libSDL2.a)
 # What SDL's audio code calls in emscripten's own JavaScript library (a file:
