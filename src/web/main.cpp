@@ -19,6 +19,7 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/store/store.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace {
@@ -47,8 +48,12 @@ std::unique_ptr<farm::Presenter> makePagePresenter() {
   return p;
 }
 
+// The run is over: as at a desktop exit, the window closes (printing its
+// median frame time) before the page hears the exit code.
 void end() {
   int code = gRun->finish();
+  gPresenter = nullptr;
+  gRun.reset();
   page_ended(code);
 }
 
@@ -75,6 +80,12 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int farm_ad_showing() {
   return gRun && gRun->engine().ads && gRun->engine().ads->fullScreenShowing() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int farm_stored(const char* key) { return gRun ? gRun->engine().store().getInt(key) : 0; }
+
+EMSCRIPTEN_KEEPALIVE double farm_frames() {
+  return gRun ? static_cast<double>(gRun->engine().frameCount()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double farm_median_frame_ms() { return gPresenter ? gPresenter->medianFrameMs() : 0; }
@@ -116,13 +127,7 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
     std::snprintf(line, sizeof line, "%s %d %d\n", what.c_str(), static_cast<int>(x * k), static_cast<int>(y * k));
     out += line;
   };
-  for (size_t i = 0; i < ui.nodes().size(); ++i) {
-    const farm::UiNode& n = ui.nodes()[i];
-    if (n.control != static_cast<int>(i)) continue;
-    float cx = n.rect.x + n.rect.w / 2, cy = n.rect.y + n.rect.h / 2;
-    if (ui.hitTest(cx, cy).control != static_cast<int>(i)) continue;  // covered
-    put(n.object->path(), cx, cy);
-  }
+  for (const farm::ControlSpot& c : farm::reachableControls(ui)) put(c.node->object->path(), c.x, c.y);
   farm::Rect2 c = farm::AdOverlay::closeButton(ui.fit());
   put("ad-close", c.x + c.w / 2, c.y + c.h / 2);
   if (scan.drivingUI) {
