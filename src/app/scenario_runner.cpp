@@ -8,6 +8,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/driving_buttons.h"
 #include "app/trace_log.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -705,24 +706,6 @@ void ScenarioRunner::applyDriving() {
 
 namespace {
 
-// A bool field of `c`'s class, read; false when the class has none.
-bool boolField(const Component& c, const char* name) {
-  const FieldInfo* f = c.type() ? c.type()->findField(name) : nullptr;
-  if (!f || f->kind != FieldKind::Bool || f->isArray || !f->get) return false;
-  const Value v = f->get(c, 0);
-  return std::holds_alternative<bool>(v) && std::get<bool>(v);
-}
-
-// A number field of `c`'s class, read; 0 when the class has none.
-float numberField(const Component& c, const char* name) {
-  const FieldInfo* f = c.type() ? c.type()->findField(name) : nullptr;
-  if (!f || f->isArray || !f->get) return 0;
-  const Value v = f->get(c, 0);
-  if (std::holds_alternative<int>(v)) return static_cast<float>(std::get<int>(v));
-  if (std::holds_alternative<float>(v)) return std::get<float>(v);
-  return 0;
-}
-
 // The button vehicles travel along their own negative Y axis (built Z up).
 Vec3 buttonVehicleHeading(const Quat& q) {
   Vec3 d = q * Vec3{0, -1, 0};
@@ -735,33 +718,13 @@ float sideOf(Vec3 a, Vec3 b) { return a.x * b.z - a.z * b.x; }
 }  // namespace
 
 bool ScenarioRunner::findButtons(Object& v) {
+  const DrivingButtons found = findDrivingButtons(engine_, &v);
   buttons_ = {};
-  // A button's behaviour names what it moves (`playerObj`) and its roles; a
-  // button with one role is preferred for that role.
-  auto take = [](Ref<PressArea>& slot, PressArea* area, bool only) {
-    if (!slot.get() || only) slot = Ref<PressArea>(area);
-  };
-  bool onlyForward = false, onlyLeft = false, onlyRight = false;
-  engine_.forEachObject([&](Object& o) {
-    PressArea* area = o.get<PressArea>();
-    if (!area) return;
-    for (auto& comp : o.components()) {
-      const Component& c = *comp;
-      const FieldInfo* target = c.type() ? c.type()->findField("playerObj") : nullptr;
-      if (c.isDestroying() || !target || !target->refObject || target->isArray || target->refObject(c, 0) != &v)
-        continue;
-      const bool f = boolField(c, "isForwardButton"), l = boolField(c, "isLeftTurnButton"),
-                 r = boolField(c, "isRightTurnButton");
-      const int roles = f + l + r;
-      if (f && !onlyForward) take(buttons_.forward, area, roles == 1), onlyForward = roles == 1;
-      if (l && !onlyLeft) {
-        take(buttons_.left, area, roles == 1), onlyLeft = roles == 1;
-        buttons_.leftTurn = -numberField(c, "turnSpeed");
-      }
-      if (r && !onlyRight) take(buttons_.right, area, roles == 1), onlyRight = roles == 1;
-    }
-  });
-  return buttons_.forward.get() || buttons_.left.get() || buttons_.right.get();
+  buttons_.forward = found.forward;
+  buttons_.left = found.left;
+  buttons_.right = found.right;
+  buttons_.leftTurn = found.leftTurn;
+  return found.any();
 }
 
 void ScenarioRunner::holdButtons(bool forward, int turn) {

@@ -98,6 +98,7 @@ class WindowPresenter final : public Presenter {
   UiLayout ui_;
   PointerRouter pointers_;
   DrivingControls driving_;
+  ButtonKeys buttonKeys_;
   AdOverlay adOverlay_;
   RainOverlay rain_;
   AudioMixer mixer_;
@@ -198,6 +199,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
     if (queue->listening && queue->shots.size() < 64) queue->shots.push_back(shot);
   });
   e.device().urlOpener = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+  e.device().keyboard = true;  // the driving hint names the keys too
 
   start_ = SDL_GetPerformanceCounter();
   return true;
@@ -288,6 +290,7 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           pointers_.cancelAll();
           driving_.releaseAll();
+          if (buttonKeys_.releaseAll(recorder_)) gameCodeRan_ = true;
           break;
         case SDL_WINDOWEVENT_MINIMIZED: setForeground(e, false); break;
         case SDL_WINDOWEVENT_RESTORED: setForeground(e, true); break;
@@ -341,12 +344,6 @@ float WindowPresenter::readTilt() const {
 }
 
 void WindowPresenter::updateDriving(float dt) {
-  DrivingUI* d = scan_.drivingUI;
-  if (!d) {
-    driving_.releaseAll();
-    return;
-  }
-  driving_.layout(static_cast<int>(VehicleKit::scheme), ui_.fit());
   const Uint8* k = SDL_GetKeyboardState(nullptr);
   DrivingControls::Keys keys;
   keys.up = k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W];
@@ -354,6 +351,13 @@ void WindowPresenter::updateDriving(float dt) {
   keys.left = k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A];
   keys.right = k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D];
   if (engine_->ads && engine_->ads->fullScreenShowing()) keys = {};
+  buttonKeys_.apply(*engine_, keys, recorder_);  // the animal-drawn vehicles' buttons
+  DrivingUI* d = scan_.drivingUI;
+  if (!d) {
+    driving_.releaseAll();
+    return;
+  }
+  driving_.layout(static_cast<int>(VehicleKit::scheme), ui_.fit());
   float tilt = VehicleKit::scheme == ControlScheme::Tilt ? readTilt() : 0.0f;
   driving_.apply(*d, keys, tilt, dt);
   if (recorder_) recorder_->drivingInputs(*d);
