@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <thread>
 
+#include "app/console_log.h"
 #include "app/recorder.h"
 #include "app/scenario.h"
 #include "app/scenario_runner.h"
@@ -368,15 +370,15 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
       return kExitUsage;
     }
   }
-  // Log lines reach the console too, unless the trace already prints them.
-  const bool echo = !run.trace().toStdout();
-  run.trace().attach([echo](LogLevel level, const std::string& text) {
-    if (echo) std::fprintf(stderr, "%s%s\n", level == LogLevel::Error ? "error: " : "", text.c_str());
-  });
+  // Log lines reach the console too, unless the trace already prints them;
+  // in the window the information lines go to the data folder's log file.
+  auto console = std::make_shared<ConsoleLog>(stderr, !run.trace().toStdout(), presenter != nullptr);
+  run.trace().attach([console](LogLevel level, const std::string& text) { console->write(level, text); });
 
   std::string dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   std::error_code ec;
   fs::create_directories(dataDir, ec);  // on failure the store says so and keeps progress in memory
+  console->openFile(dataDir);
   engine.setStore(openDataDirStore(dataDir, engine.log()));
   // A scenario's own seed (a recording's) stands unless --seed overrides it.
   uint32_t seed = o.seed;

@@ -180,7 +180,8 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
       if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accel_ = SDL_SensorOpen(i);
 
   std::string audioError;
-  if (!mixer_.open(audioError)) std::fprintf(stderr, "farm: playing without sound (%s)\n", audioError.c_str());
+  if (!mixer_.open(audioError))
+    std::fprintf(stderr, "farm: no sound device, playing without sound (%s)\n", audioError.c_str());
   std::weak_ptr<SoundQueue> q = sounds_;
   e.trace().addListener([q](const TraceEvent& ev) {
     if (ev.kind != "audio") return;
