@@ -41,6 +41,17 @@ constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitContent = 3;
 
 // ---------------------------------------------------------------- command line
 
+// "844x390" into its two numbers, each 200 to 8192 pixels.
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0, used = 0;
+  if (std::sscanf(text.c_str(), "%5dx%5d%n", &w, &h, &used) != 2 || used != static_cast<int>(text.size()))
+    return false;
+  if (w < 200 || h < 200 || w > 8192 || h > 8192) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 // Parses argv into `o`; returns an exit code when the run ends here (help,
 // bad command line), else -1.
 int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
@@ -71,6 +82,9 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
                      ->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", o.screenshot, "Windowed: write the last presented frame to FILE as PNG at exit")
       ->type_name("FILE");
+  std::string size;
+  auto* sizeOption = app.add_option("--size", size, "Windowed: the window's size in pixels (default 1280x720)")
+                         ->type_name("WxH");
   app.add_option("--record", o.record,
                  "Windowed: write what the player does to FILE as a scenario that --scenario replays")
       ->type_name("FILE");
@@ -99,6 +113,11 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
   if (!o.record.empty() && (!o.scenario.empty() || o.autoplay))
     return usage("--record records a player's own play; it excludes --scenario and --autoplay");
   if (o.headless && !o.record.empty()) return usage("--record needs a window");
+  if (sizeOption->count() > 0) {
+    if (o.headless) return usage("--size needs a window (a headless run has no window size)");
+    if (!parseWindowSize(size, o.width, o.height))
+      return usage("--size takes WIDTHxHEIGHT in pixels, each 200 to 8192, such as 844x390; got '" + size + "'");
+  }
   return -1;
 }
 

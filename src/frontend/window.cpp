@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "frontend/ad_overlay.h"
 #include "frontend/asset_names.h"
 #include "frontend/audio_mixer.h"
+#include "frontend/banner_clearance.h"
 #include "frontend/driving_controls.h"
 #include "frontend/gl_api.h"
 #include "frontend/pointer_input.h"
@@ -137,14 +139,14 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+  window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     shutdown();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 480, 270);
+  SDL_SetWindowMinimumSize(window_, std::min(480, o.width), std::min(270, o.height));
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
     error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
@@ -259,6 +261,7 @@ void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {
   if (recorder_ && e.ads && e.ads->fullScreenShowing() && AdOverlay::closeButton(ui_.fit()).contains(x, y))
     recorder_->adClosed();
   if (adOverlay_.press(e.ads, x, y, ui_.fit())) return;
+  if (AdOverlay::pressBanner(e.ads, x, y, ui_.fit())) return;  // the banner's, not the game's
   gameCodeRan_ = true;
   if (pointers_.down(id, x, y, ui_, false)) return;
   if (scan_.drivingUI) driving_.down(id, x, y);
@@ -493,7 +496,12 @@ bool WindowPresenter::screenshot(const std::string& file) {
   for (int y = 0; y < fbH_; ++y)
     std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(fbH_ - 1 - y) * row), row,
                 flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row));
-  return stbi_write_png(file.c_str(), fbW_, fbH_, 3, flipped.data(), static_cast<int>(row)) != 0;
+  if (stbi_write_png(file.c_str(), fbW_, fbH_, 3, flipped.data(), static_cast<int>(row)) == 0) return false;
+  // Beside the picture, where its controls and the banners were, for the
+  // tests that check nothing a player needs lies under a banner.
+  std::ofstream layout(layoutFileFor(file), std::ios::trunc);
+  layout << layoutReport(ui_, engine_ ? engine_->ads : nullptr, winW_, winH_) << "\n";
+  return static_cast<bool>(layout.flush());
 }
 
 double WindowPresenter::clock() const {
