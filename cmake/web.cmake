@@ -25,6 +25,14 @@ endforeach()
 file(COPY /usr/include/GL/glcorearb.h DESTINATION ${WEB_INCLUDE}/GL)
 file(COPY /usr/include/stb/stb_image_write.h DESTINATION ${WEB_INCLUDE})
 
+set(FARM_TEXT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE FILEPATH "The UI's text font")
+set(FARM_ICON_FONT /usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf CACHE FILEPATH "The UI's icons")
+foreach(font ${FARM_TEXT_FONT} ${FARM_ICON_FONT})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "${font} is missing (scripts/setup installs it)")
+  endif()
+endforeach()
+
 file(GLOB_RECURSE PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
 list(REMOVE_ITEM PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/store/sqlite_store.cpp)
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS src/game/*.cpp)
@@ -52,6 +60,10 @@ target_link_options(farm PRIVATE
   -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_farm_controls,_farm_vehicle_position,_farm_median_frame_ms,_farm_ad_showing,_farm_stored,_farm_frames
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json
-  "--preload-file" "${CMAKE_SOURCE_DIR}/content@/content")
+  "--preload-file" "${CMAKE_SOURCE_DIR}/content@/content"
+  # The fonts the desktop takes from the system (scripts/setup installs them)
+  # go with the page, where the painter looks first: the content's fonts/.
+  "--preload-file" "${FARM_TEXT_FONT}@/content/fonts/DejaVuSans-Bold.ttf"
+  "--preload-file" "${FARM_ICON_FONT}@/content/fonts/fontawesome-webfont.ttf")
 set_property(TARGET farm APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/content/scenes/scenes.json)
 configure_file(src/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
