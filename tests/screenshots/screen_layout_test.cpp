@@ -35,6 +35,8 @@ struct Screen {
   const char* scenario;  // tests/screenshots/NAME.scn
   const char* banner;    // the banner it shows
 };
+// ctest's names carry the parameter as printed: its name, not its bytes.
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.scenario; }
 
 // Window sizes a landscape player meets: desktop, laptop, tablet-ish and phones.
 const std::vector<std::pair<float, float>> kSizes = {
