@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct Screen {
   const char* scenario;  // tests/screenshots/NAME.scn
   const char* banner;    // the banner it shows
 };
+
+// Stable test names: the scenario, not the struct's bytes.
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.scenario; }
 
 // Window sizes a landscape player meets: desktop, laptop, tablet-ish and phones.
 const std::vector<std::pair<float, float>> kSizes = {
