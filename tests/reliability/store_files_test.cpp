@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 #include "farm_process.h"
 
@@ -19,6 +20,12 @@ std::vector<std::string> errorLines(const std::string& err) {
   for (const auto& l : lines(err))
     if (l.rfind("error: ", 0) == 0) out.push_back(l);
   return out;
+}
+
+std::set<std::string> listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
 }
 
 std::string joined(const std::vector<std::string>& v) {
@@ -150,6 +157,7 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
   } else {
     fs::create_directories(data);
   }
+  const std::set<std::string> found = listing(data);  // the store and the earlier run's folder lock
   // Root writes anywhere; the game then runs as an unprivileged user.
   Child::Options o;
   o.dropToNobody = ::geteuid() == 0;
@@ -173,9 +181,7 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
   } else {
     EXPECT_FALSE(fs::exists(db));
   }
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(data)) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left.size(), GetParam().withProgress ? 1u : 0u) << "nothing new in the folder";
+  EXPECT_EQ(listing(data), found) << "nothing new in the folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UnwritableDataDir,
