@@ -117,7 +117,8 @@ Child::Child(const std::vector<std::string>& args, Options o) {
   if (!(o.ptyOut && openPty(ptyMaster, ptySlave)) && ::pipe2(outPipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   if (::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> all{farmExe()};
+  std::vector<std::string> all = o.launcher;
+  all.push_back(farmExe());
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -154,6 +155,18 @@ Child::Child(const std::vector<std::string>& args, Options o) {
       ::setrlimit(RLIMIT_AS, &lim);
 #endif
     }
+    if (o.addressSpaceMb > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(o.addressSpaceMb) << 20;
+      const rlimit lim{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &lim);
+    }
+    if (o.fileSizeLimit > 0) {
+      // A write past the cap then fails with EFBIG instead of killing the game.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit lim{static_cast<rlim_t>(o.fileSizeLimit), static_cast<rlim_t>(o.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    if (!o.launcher.empty()) ::execvp(argv[0], argv.data());
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -238,6 +251,15 @@ Finished Child::wait(double seconds) {
   f.out = out_;
   f.err = err_;
   return f;
+}
+
+bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  std::string d;
+  while (std::getline(dirs, d, ':'))
+    if (!d.empty() && ::access((fs::path(d) / program).c_str(), X_OK) == 0) return true;
+  return false;
 }
 
 Finished runFarm(const std::vector<std::string>& args, double seconds, Child::Options o) {

@@ -59,6 +59,13 @@ class Child {
     // A cap on the child's memory, so a runaway build fails fast instead of
     // taking the machine down (0: none).
     int memoryLimitMb = 0;
+    // A cap on the address space in MB (RLIMIT_AS), for out-of-memory tests (0: none).
+    int addressSpaceMb = 0;
+    // A cap on the size of any file the child writes (RLIMIT_FSIZE), a disk
+    // that fills at that size: writes past it fail with EFBIG (0: none).
+    long long fileSizeLimit = 0;
+    // A command the game runs under (e.g. {"xvfb-run", "-a"}); empty: none.
+    std::vector<std::string> launcher;
   };
   Child(const std::vector<std::string>& args, Options o);
   ~Child();
@@ -86,6 +93,9 @@ class Child {
   bool timedOut_ = false;
   bool pty_ = false;
 };
+
+// Whether a program is on PATH (xvfb-run for windowed runs).
+bool onPath(const std::string& program);
 
 // Runs farm with these arguments to its end (or the time limit).
 Finished runFarm(const std::vector<std::string>& args, double seconds = 60, Child::Options o = {});
