@@ -13,12 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <random>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
 
+#include "app/console_log.h"
 #include "app/recorder.h"
 #include "app/scenario.h"
 #include "app/scenario_runner.h"
@@ -60,6 +62,17 @@ const CLI::Validator kDecimal(
     },
     "", "decimal");
 
+// "844x390" into its two numbers, each 200 to 8192 pixels.
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0, used = 0;
+  if (std::sscanf(text.c_str(), "%5dx%5d%n", &w, &h, &used) != 2 || used != static_cast<int>(text.size()))
+    return false;
+  if (w < 200 || h < 200 || w > 8192 || h > 8192) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 // Parses argv into `o`; returns an exit code when the run ends here (help,
 // bad command line), else -1.
 int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
@@ -94,6 +107,9 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
                      ->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", o.screenshot, "Windowed: write the last presented frame to FILE as PNG at exit")
       ->type_name("FILE");
+  std::string size;
+  auto* sizeOption = app.add_option("--size", size, "Windowed: the window's size in pixels (default 1280x720)")
+                         ->type_name("WxH");
   app.add_option("--record", o.record,
                  "Windowed: write what the player does to FILE as a scenario that --scenario replays")
       ->type_name("FILE");
@@ -123,6 +139,11 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
   if (!o.record.empty() && (!o.scenario.empty() || o.autoplay))
     return usage("--record records a player's own play; it excludes --scenario and --autoplay");
   if (o.headless && !o.record.empty()) return usage("--record needs a window");
+  if (sizeOption->count() > 0) {
+    if (o.headless) return usage("--size needs a window (a headless run has no window size)");
+    if (!parseWindowSize(size, o.width, o.height))
+      return usage("--size takes WIDTHxHEIGHT in pixels, each 200 to 8192, such as 844x390; got '" + size + "'");
+  }
   return -1;
 }
 
@@ -169,13 +190,17 @@ std::string outputClash(const std::string& output, const std::string& dataDir, c
       return true;  // a second name (a hard link) for the same file
     return canonical(file) == out;
   };
-  for (const std::string& file : dataDirFiles(dataDir)) {
+  std::vector<std::string> own = dataDirFiles(dataDir);
+  for (const char* log : {ConsoleLog::kFileName, ConsoleLog::kPreviousFileName})
+    own.push_back((fs::path(dataDir) / log).string());
+  for (const std::string& file : own) {
     if (!same(file)) continue;
     const std::string name = fs::path(file).filename().string();
-    const char* what = name == "progress.db"   ? "the store of the data folder"
-                       : name == "farm.lock"    ? "the lock of the data folder"
+    const char* what = name == "progress.db"       ? "the store of the data folder"
+                       : name == "farm.lock"       ? "the lock of the data folder"
                        : name == "analytics.jsonl" ? "the analytics log of the data folder"
-                                                   : "a side file of the store of the data folder";
+                       : name.rfind("progress.db", 0) == 0 ? "a side file of the store of the data folder"
+                                                           : "the game's log in the data folder";
     return "it is " + std::string(what) + " " + dataDir + " (" + file + ")";
   }
   // A file of the content (a scene, a prefab, a solution) would be written over.
@@ -446,12 +471,12 @@ int runGame(int argc, char** argv, PresenterFactory windowed) {
       return kExitUsage;
     }
   }
-  // Log lines reach the console too, unless the trace already prints them.
-  const bool echo = !run.trace().toStdout();
-  run.trace().attach([echo](LogLevel level, const std::string& text) {
-    if (echo) std::fprintf(stderr, "%s%s\n", level == LogLevel::Error ? "error: " : "", text.c_str());
-  });
+  // Log lines reach the console too, unless the trace already prints them;
+  // in the window the information lines go to the data folder's log file.
+  auto console = std::make_shared<ConsoleLog>(stderr, !run.trace().toStdout(), presenter != nullptr);
+  run.trace().attach([console](LogLevel level, const std::string& text) { console->write(level, text); });
 
+  console->openFile(dataDir);
   engine.setStore(openDataDirStore(dataDir, engine.log(), locked == DataDirLock::Result::Held));
   // A scenario's own seed (a recording's) stands unless --seed overrides it.
   uint32_t seed = o.seed;
