@@ -31,12 +31,7 @@ std::vector<std::string> errorLines(const std::string& err) {
   return out;
 }
 
-void sql(const fs::path& file, const char* statements) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
+void sql(const fs::path& file, const char* statements) { ASSERT_EQ(runSql(file, statements), ""); }
 
 // What the store file holds for key, read without writing ("" when absent).
 std::string storedText(const fs::path& file, const std::string& key) {
@@ -53,12 +48,6 @@ std::string storedText(const fs::path& file, const std::string& key) {
   }
   sqlite3_close(db);
   return out;
-}
-
-std::set<std::string> listing(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
 }
 
 class DataFolder : public ::testing::Test {

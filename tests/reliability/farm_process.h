@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class ScratchDir {
 };
 
 void writeFile(const fs::path& p, const std::string& text);
+// Runs SQL statements on a database file; "" when they ran, else the error.
+std::string runSql(const fs::path& file, const char* statements);
+// The names in a folder.
+std::set<std::string> listing(const fs::path& dir);
 std::string readFile(const fs::path& p);
 // Lines of text without their line ends, empty ones dropped.
 std::vector<std::string> lines(const std::string& text);

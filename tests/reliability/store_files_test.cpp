@@ -22,24 +22,13 @@ std::vector<std::string> errorLines(const std::string& err) {
   return out;
 }
 
-std::set<std::string> listing(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
-
 std::string joined(const std::vector<std::string>& v) {
   std::string s;
   for (const auto& l : v) s += "  " + l + "\n";
   return s;
 }
 
-void sql(const fs::path& file, const char* statements) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
+void sql(const fs::path& file, const char* statements) { ASSERT_EQ(runSql(file, statements), ""); }
 
 class StoreFiles : public ::testing::Test {
  public:  // the damage cases below prepare the folder through these
