@@ -88,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
                                            Screen{"level_selection", "320x50"},
                                            Screen{"complete_panel", "300x250"},
                                            Screen{"complete_doubled", "300x250"},
-                                           Screen{"complete_spent", "300x250"}),
+                                           Screen{"complete_spent", "300x250"}, Screen{"pause_panel", "300x250"},
+                                           Screen{"fail_panel", "300x250"}, Screen{"level_loading", "300x250"},
+                                           Screen{"menu_loading", "300x250"}),
                          [](const ::testing::TestParamInfo<Screen>& i) { return std::string(i.param.scenario); });
 
 // A small canvas with a banner-sized button: the clearance must see it, and
