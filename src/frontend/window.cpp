@@ -24,6 +24,7 @@
 
 #include "app/recorder.h"
 #include "frontend/ad_overlay.h"
+#include "frontend/asset_names.h"
 #include "frontend/audio_mixer.h"
 #include "frontend/banner_clearance.h"
 #include "frontend/driving_controls.h"
@@ -55,6 +56,7 @@ struct SoundQueue {
   };
   std::mutex m;
   std::vector<Shot> shots;
+  bool sceneLoaded = false;  // its sprite and clip names are not checked yet
   bool listening = true;
 };
 
@@ -103,6 +105,7 @@ class WindowPresenter final : public Presenter {
   AdOverlay adOverlay_;
   RainOverlay rain_;
   AudioMixer mixer_;
+  AssetNameCheck names_;  // reports sprite and clip names missing from their tables
   std::shared_ptr<SoundQueue> sounds_ = std::make_shared<SoundQueue>();
   bool gameCodeRan_ = false;  // the event being handled reached game code
   int screenSaver_ = -2;      // the last sleep setting applied
@@ -171,7 +174,10 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the UI is ours; nothing to remember between runs
   io.LogFilename = nullptr;
-  fonts_.load(io);
+  int winW = 0, winH = 0, fbW = 0, fbH = 0;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  SDL_GL_GetDrawableSize(window_, &fbW, &fbH);
+  fonts_.load(io, winW > 0 ? static_cast<float>(fbW) / static_cast<float>(winW) : 1.0f, o.contentDir);
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
@@ -185,9 +191,14 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
     std::fprintf(stderr, "farm: no sound device, playing without sound (%s)\n", audioError.c_str());
   std::weak_ptr<SoundQueue> q = sounds_;
   e.trace().addListener([q](const TraceEvent& ev) {
-    if (ev.kind != "audio") return;
+    if (ev.kind != "audio" && ev.kind != "scene") return;
     auto queue = q.lock();
     if (!queue) return;
+    if (ev.kind == "scene") {
+      std::lock_guard<std::mutex> lock(queue->m);
+      queue->sceneLoaded = true;
+      return;
+    }
     SoundQueue::Shot shot{"", 1.0f};
     for (const auto& f : ev.fields) {
       if (f.key == "clip") {
@@ -367,14 +378,20 @@ void WindowPresenter::updateDriving(float dt) {
 
 // ---------------------------------------------------------------- sound
 
-void WindowPresenter::updateSound(Engine&) {
+void WindowPresenter::updateSound(Engine& e) {
+  bool loaded = false;
+  {
+    std::lock_guard<std::mutex> lock(sounds_->m);
+    std::swap(loaded, sounds_->sceneLoaded);
+  }
+  if (loaded) names_.checkScene(e);  // once per load, the hidden panels too
   std::vector<AudioMixer::Loop> loops;
   std::vector<std::string> loopClips;
   for (AudioSource* a : scan_.audioSources) {
     if (!a->loop || !a->isPlaying()) continue;
     loopClips.push_back(a->clip);
     if (a->mute || a->volume <= 0) continue;
-    loops.push_back({a, classifyClip(a->clip), a->volume});
+    loops.push_back({a, names_.sound(a->clip, engine_->log()), a->volume});
   }
   mixer_.setLoops(loops);
   std::vector<SoundQueue::Shot> shots;
@@ -385,7 +402,7 @@ void WindowPresenter::updateSound(Engine&) {
   for (const auto& s : shots) {
     // A looping source that started this frame is already sounding as a loop.
     if (std::find(loopClips.begin(), loopClips.end(), s.clip) != loopClips.end()) continue;
-    mixer_.playOnce(classifyClip(s.clip), s.volume);
+    mixer_.playOnce(names_.sound(s.clip, engine_->log()), s.volume);
   }
   CarController* car = scan_.drivingUI ? scan_.drivingUI->activeCar() : nullptr;
   if (car) mixer_.setEngine(car->engineRunning, car->input.throttle, car->speed());
@@ -442,6 +459,7 @@ bool WindowPresenter::present(Engine& e) {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  dl->_FringeScale = 1.0f / fonts_.density;  // edges one pixel soft, not one point, on a dense screen
   rain_.paint(dl, ui_.fit());
   if (scan_.drivingUI) driving_.paint(dl, ui_.fit().scale);
   paintUi(dl, ui_, fonts_, pointers_);
