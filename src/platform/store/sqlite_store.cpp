@@ -292,19 +292,22 @@ std::string uriPath(const std::string& path) {
 
 // Side files that a read-only look made beside path (a reader sets up the
 // write-ahead index, with the database's own permission bits) are removed
-// again, so the look leaves the folder as it found it.
+// again when this goes, after the looking connection has closed, so the look
+// leaves the folder as it found it, whichever way it ends.
 class SideFilesAsFound {
  public:
   explicit SideFilesAsFound(std::string path) : path_(std::move(path)) {
     std::error_code ec;
     for (const char* side : kSideFiles) found_.push_back(fs::exists(path_ + side, ec));
   }
-  bool any() const { return std::find(found_.begin(), found_.end(), true) != found_.end(); }
-  void restore() const {
+  ~SideFilesAsFound() {
     std::error_code ec;
     for (size_t i = 0; i < found_.size(); ++i)
       if (!found_[i]) fs::remove(path_ + kSideFiles[i], ec);
   }
+  SideFilesAsFound(const SideFilesAsFound&) = delete;
+  SideFilesAsFound& operator=(const SideFilesAsFound&) = delete;
+  bool any() const { return std::find(found_.begin(), found_.end(), true) != found_.end(); }
 
  private:
   std::string path_;
@@ -355,10 +358,7 @@ Check inspect(const std::string& path, std::string& why) {
     throw StoreError("Store: cannot read " + path + ": " + errText(d.db));
   sqlite3_extended_result_codes(d.db, 1);
   sqlite3_busy_timeout(d.db, kBusyTimeoutMs);
-  Check c = checkFile(d.db, path, why);
-  sqlite3_close(d.release());
-  sides.restore();
-  return c;
+  return checkFile(d.db, path, why);
 }
 
 }  // namespace
@@ -432,12 +432,9 @@ bool readStoreFile(const std::string& path, Store& into, Log& log, std::string& 
       why = e.what();
       continue;
     }
-    // Closed: what the reader set up beside the file goes again.
-    sides.restore();
     for (const auto& [key, value] : values) into.setInt(key, value);
     return true;
   }
-  sides.restore();
   return false;
 }
 
