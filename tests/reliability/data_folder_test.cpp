@@ -56,14 +56,26 @@ class DataFolder : public ::testing::Test {
   fs::path data = dir / "data";
   fs::path db = data / "progress.db";
 
+  fs::path content = quietContent();
+
   std::vector<std::string> args(const std::string& commands, const std::string& name = "play.scn") {
     const fs::path scn = dir / name;
     writeFile(scn, commands);
     fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(scn, fs::perms::others_read, fs::perm_options::add);
-    return {"--scenario", scn.string(), "--data-dir", data.string(), "--content", quietContent().string()};
+    return {"--scenario", scn.string(), "--data-dir", data.string(), "--content", content.string()};
   }
   Finished play(const std::string& commands, Child::Options o = {}) { return runFarm(args(commands), 60, o); }
+
+  // The game runs as an unprivileged user in a folder it owns (root writes
+  // through permission bits).
+  Child::Options owner() {
+    Child::Options o;
+    content = runAsNobody(dir.path(), o);
+    if (o.dropToNobody && ::chown(data.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << data;
+    return o;
+  }
+  bool ownedStoreWithCoins9(Child::Options& o);
 };
 
 // ---------------------------------------------------------------- one game per folder
@@ -150,15 +162,16 @@ TEST_F(DataFolder, AKilledGamesLockGoesWithIt) {
 
 // ---------------------------------------------------------------- a store file that cannot be written
 
-// The game runs as an unprivileged user in a folder it owns (root writes
-// through permission bits).
-Child::Options owner(const fs::path& data) {
-  Child::Options o;
-  if (::geteuid() == 0) {
-    o.dropToNobody = true;
-    if (::chown(data.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << data;
-  }
-  return o;
+
+// A store of 9 coins made by the unprivileged user in its own folder; false
+// when that user cannot run the game here.
+bool DataFolder::ownedStoreWithCoins9(Child::Options& o) {
+  fs::create_directories(data);
+  o = owner();
+  Finished made = play("set Coins 9\n", o);
+  if (made.exitCode == kCannotRunAsNobody) return false;
+  EXPECT_EQ(made.exitCode, 0) << "the store could not be made: " << made.how() << made.err;
+  return true;
 }
 
 void ownedBy(const fs::path& p, fs::perms mode) {
@@ -167,10 +180,9 @@ void ownedBy(const fs::path& p, fs::perms mode) {
 }
 
 TEST_F(DataFolder, AReadOnlyStoreIsReadSaidOnceAndLeavesNothingBeside) {
-  fs::create_directories(data);
-  const Child::Options o = owner(data);
-  Finished made = play("set Coins 9\n", o);
-  ASSERT_EQ(made.exitCode, 0) << made.how() << made.err;
+  Child::Options o;
+  if (!ownedStoreWithCoins9(o)) GTEST_SKIP() << "the game cannot be run as an unprivileged user here";
+  ASSERT_FALSE(HasFailure());
   ownedBy(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::set<std::string> found = listing(data);
   const std::string bytes = readFile(db);
@@ -193,10 +205,9 @@ TEST_F(DataFolder, AReadOnlyStoreIsReadSaidOnceAndLeavesNothingBeside) {
 }
 
 TEST_F(DataFolder, SideFilesAnEarlierRunLeftReadOnlyAreRepairedAtStart) {
-  fs::create_directories(data);
-  const Child::Options o = owner(data);
-  Finished made = play("set Coins 9\n", o);
-  ASSERT_EQ(made.exitCode, 0) << made.how() << made.err;
+  Child::Options o;
+  if (!ownedStoreWithCoins9(o)) GTEST_SKIP() << "the game cannot be run as an unprivileged user here";
+  ASSERT_FALSE(HasFailure());
   // What a read-only run of an earlier version left: an empty log and an
   // index, both without write permission.
   const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;

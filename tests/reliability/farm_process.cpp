@@ -134,7 +134,7 @@ Child::Child(const std::vector<std::string>& args, Options o) {
     throw std::runtime_error("pipe failed");
   if (::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> all = o.launcher;
-  all.push_back(farmExe());
+  all.push_back(o.exe.empty() ? farmExe() : o.exe.string());
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -149,6 +149,7 @@ Child::Child(const std::vector<std::string>& args, Options o) {
     ::dup2(errPipe[1], 2);
     if (o.dropToNobody) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+      if (::access(argv[0], X_OK) != 0) ::_exit(kCannotRunAsNobody);
     }
     if (!o.mustNotWrite.empty()) {
       const std::string probe = (o.mustNotWrite / "probe").string();
@@ -267,6 +268,21 @@ Finished Child::wait(double seconds) {
   f.out = out_;
   f.err = err_;
   return f;
+}
+
+fs::path runAsNobody(const fs::path& dir, Child::Options& o) {
+  o.dropToNobody = ::geteuid() == 0;
+  if (!o.dropToNobody) return quietContent();
+  o.exe = dir / "farm";
+  const fs::path content = dir / "content";
+  if (!fs::exists(o.exe)) fs::copy_file(farmExe(), o.exe);
+  if (!fs::exists(content)) fs::copy(quietContent(), content, fs::copy_options::recursive);
+  const auto readable = fs::perms::others_read | fs::perms::group_read;
+  fs::permissions(o.exe, readable | fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  for (const auto& e : fs::recursive_directory_iterator(content))
+    fs::permissions(e.path(), e.is_directory() ? readable | fs::perms::others_exec : readable, fs::perm_options::add);
+  fs::permissions(content, readable | fs::perms::others_exec, fs::perm_options::add);
+  return content;
 }
 
 bool onPath(const std::string& program) {

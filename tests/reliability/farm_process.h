@@ -51,6 +51,10 @@ struct Finished {
   std::string how() const;
 };
 
+// The exit code of a child that dropped to the unprivileged user and could
+// not reach the executable (a checkout in a folder only root can enter).
+constexpr int kCannotRunAsNobody = 123;
+
 class Child {
  public:
   struct Options {
@@ -58,7 +62,11 @@ class Child {
     // it line by line (a pipe would hold back a whole buffer).
     bool ptyOut = false;
     // Run as this user and group (a root test drops to an unprivileged one).
+    // When that user cannot reach the executable, the child exits
+    // kCannotRunAsNobody instead of running it.
     bool dropToNobody = false;
+    // The executable to run; empty: farmExe().
+    fs::path exe;
     // The child must not be able to write here; it exits 124 when it can.
     fs::path mustNotWrite;
     // A cap on the child's memory, so a runaway build fails fast instead of
@@ -98,6 +106,12 @@ class Child {
   bool timedOut_ = false;
   bool pty_ = false;
 };
+
+// Root tests run the game as the unprivileged user from a copy of the
+// executable and the quiet content in `dir`, since the checkout may sit in a
+// folder only root can enter; sets o.dropToNobody and o.exe and returns the
+// content folder to use. Without root: nothing changes, quietContent().
+fs::path runAsNobody(const fs::path& dir, Child::Options& o);
 
 // Whether a program is on PATH (xvfb-run for windowed runs).
 bool onPath(const std::string& program);
