@@ -36,9 +36,6 @@ struct Screen {
   const char* scenario;  // tests/screenshots/NAME.scn
   const char* banner;    // the banner it shows
 };
-// ctest's names carry the parameter as printed: its name, not its bytes.
-void PrintTo(const Screen& s, std::ostream* os) { *os << s.scenario; }
-
 // Stable test names: the scenario, not the struct's bytes.
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.scenario; }
 
