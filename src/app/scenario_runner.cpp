@@ -209,9 +209,18 @@ void checkScenarioNames(const Scenario& s) {
 // ---------------------------------------------------------------- references
 
 struct ScenarioRunner::FieldSlot {
-  Component* owner = nullptr;
+  Component* owner = nullptr;  // none for a class-level value
   const FieldInfo* field = nullptr;
   size_t index = 0;
+
+  Value read() const {
+    if (field->classLevel) return field->readClass();
+    return field->get ? field->get(*owner, index) : Value{};
+  }
+  bool write(const Value& v) const {
+    if (field->classLevel) return field->writeClass(v);
+    return field->set && field->set(*owner, index, v);
+  }
 };
 
 ScenarioRunner::ScenarioRunner(Engine& e, TraceLog& trace, const Scenario& s, ScenarioHost host)
@@ -255,6 +264,12 @@ Component* ScenarioRunner::findInstance(const std::string& className, std::strin
 }
 
 bool ScenarioRunner::resolveField(const ScenarioRef& r, FieldSlot& out, std::string& why) {
+  // A class-level value is there whether or not a behaviour of the class lives.
+  if (const TypeInfo* t = Registry::global().find(r.className))
+    if (const FieldInfo* f = t->findField(r.field); f && f->classLevel) {
+      out = FieldSlot{nullptr, f, 0};
+      return true;
+    }
   out.owner = findInstance(r.className, why);
   if (!out.owner) return false;
   out.field = out.owner->type() ? out.owner->type()->findField(r.field) : nullptr;
@@ -409,9 +424,13 @@ ScenarioRunner::Check ScenarioRunner::evaluate(const Cond& c, std::string& found
       found = "found " + c.str + "=" + std::to_string(v);
       return holds(v == c.intValue);
     }
-    case Cond::Kind::Scene:
+    case Cond::Kind::Scene: {
       found = "found scene " + std::to_string(engine_.sceneIndex()) + " " + engine_.sceneName();
-      return holds(c.byIndex ? engine_.sceneIndex() == c.intValue : engine_.sceneName() == c.str);
+      const bool named = c.byIndex ? engine_.sceneIndex() == c.intValue : engine_.sceneName() == c.str;
+      // Loaded is not enough: a player meets a scene once its objects have started.
+      if (named && !engine_.sceneStarted()) found += ", not started yet";
+      return holds(named && engine_.sceneStarted());
+    }
     case Cond::Kind::Interactable:
     case Cond::Kind::NotInteractable: {
       if (!need()) return Check::NotYet;
@@ -440,7 +459,7 @@ ScenarioRunner::Check ScenarioRunner::evaluate(const Cond& c, std::string& found
         return Check::NotYet;
       }
       const FieldInfo& f = *s.field;
-      Value v = f.get ? f.get(*s.owner, s.index) : Value{};
+      Value v = s.read();
       Value want(c.str);
       bool ok = false;
       switch (f.kind) {
@@ -558,6 +577,8 @@ ScenarioRunner::Outcome ScenarioRunner::press(const Cmd& c) {
   Button* b = componentOf<Button>(t);
   if (!b) return fail(c, "no button on " + t.object->path());
   std::string blocked = tapBlocked(engine_, *b, b->interactable);
+  // A tap on a button nothing listens to does nothing; the trace says so.
+  if (blocked.empty() && b->onClickCalls.empty() && b->listenerCount() == 0) blocked = "no handler";
   tracePress(c, "press", blocked.empty(), blocked);
   if (blocked.empty()) b->click();
   return Outcome::Done;
@@ -623,9 +644,9 @@ ScenarioRunner::Outcome ScenarioRunner::setField(const Cmd& c) {
   FieldSlot s;
   std::string why;
   if (!resolveField(c.ref, s, why)) return fail(c, why);
-  if (!isScalar(s.field->kind) || !s.field->set)
+  if (!isScalar(s.field->kind) || !(s.field->set || s.field->classLevel))
     return fail(c, c.ref.text + " is a " + fieldKindName(s.field->kind) + " field, not a scalar");
-  if (!s.field->set(*s.owner, s.index, Value(c.value)))
+  if (!s.write(Value(c.value)))
     return fail(c, q(c.value) + " is not a value of " + c.ref.text + " (" + fieldKindName(s.field->kind) + ")");
   return Outcome::Done;
 }
@@ -894,6 +915,7 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
       return Outcome::Done;
     }
     case Cmd::Kind::WaitFor: {
+      if (c.cond.kind == Cond::Kind::Scene) return waitForScene(c);
       const long long limit = std::llround(c.seconds / host_.frameSeconds);
       std::string found;
       for (long long n = 0;; ++n) {
@@ -961,9 +983,45 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
   return Outcome::Done;
 }
 
+// A scene loads at the end of a frame and starts at the beginning of the
+// next: the wait ends there, inside that frame, after its objects' start-up
+// and before its updates, and the commands up to the next one that lets time
+// pass run there too, as a player's first tap would meet the scene.
+ScenarioRunner::Outcome ScenarioRunner::waitForScene(const Cmd& c) {
+  const long long limit = std::llround(c.seconds / host_.frameSeconds);
+  std::string found;
+  for (long long n = 0;; ++n) {
+    Check k = evaluate(c.cond, found);
+    if (k == Check::Holds) return expectResult(c, true, "");
+    if (n >= limit) return expectResult(c, false, "after " + num(c.seconds) + " s: " + found);
+    bool met = false;
+    Outcome inside = Outcome::Done;
+    engine_.setSceneStartHook([&] {
+      std::string ignored;
+      if (evaluate(c.cond, ignored) != Check::Holds) return;
+      met = true;
+      engine_.setSceneStartHook(nullptr);
+      inside = expectResult(c, true, "");
+      if (inside == Outcome::Done) inside = runUntilTimePasses();
+      applyDriving();  // a drive given here holds from this frame on
+    });
+    Outcome o = stepFrame();
+    engine_.setSceneStartHook(nullptr);
+    if (met) return inside != Outcome::Done ? inside : o;
+    if (o != Outcome::Done) return o;
+  }
+}
+
+ScenarioRunner::Outcome ScenarioRunner::runUntilTimePasses() {
+  while (next_ < end_ && !scenario_.commands[next_].passesTime())
+    if (Outcome o = runCommand(scenario_.commands[next_++]); o != Outcome::Done) return o;
+  return Outcome::Done;
+}
+
 ScenarioRunner::Outcome ScenarioRunner::run(size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i)
-    if (Outcome o = runCommand(scenario_.commands[i]); o != Outcome::Done) return o;
+  end_ = to;
+  for (next_ = from; next_ < end_;)
+    if (Outcome o = runCommand(scenario_.commands[next_++]); o != Outcome::Done) return o;
   return Outcome::Done;
 }
 

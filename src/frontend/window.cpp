@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,7 +23,9 @@
 
 #include "app/recorder.h"
 #include "frontend/ad_overlay.h"
+#include "frontend/asset_names.h"
 #include "frontend/audio_mixer.h"
+#include "frontend/banner_clearance.h"
 #include "frontend/driving_controls.h"
 #include "frontend/gl_api.h"
 #include "frontend/pointer_input.h"
@@ -52,6 +55,7 @@ struct SoundQueue {
   };
   std::mutex m;
   std::vector<Shot> shots;
+  bool sceneLoaded = false;  // its sprite and clip names are not checked yet
   bool listening = true;
 };
 
@@ -100,6 +104,7 @@ class WindowPresenter final : public Presenter {
   AdOverlay adOverlay_;
   RainOverlay rain_;
   AudioMixer mixer_;
+  AssetNameCheck names_;  // reports sprite and clip names missing from their tables
   std::shared_ptr<SoundQueue> sounds_ = std::make_shared<SoundQueue>();
   bool gameCodeRan_ = false;  // the event being handled reached game code
   int screenSaver_ = -2;      // the last sleep setting applied
@@ -110,7 +115,7 @@ class WindowPresenter final : public Presenter {
 
 // ---------------------------------------------------------------- opening
 
-bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
+bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   engine_ = &e;
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -134,14 +139,14 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+  window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     shutdown();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 480, 270);
+  SDL_SetWindowMinimumSize(window_, std::min(480, o.width), std::min(270, o.height));
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
     error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
@@ -168,7 +173,10 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the UI is ours; nothing to remember between runs
   io.LogFilename = nullptr;
-  fonts_.load(io);
+  int winW = 0, winH = 0, fbW = 0, fbH = 0;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  SDL_GL_GetDrawableSize(window_, &fbW, &fbH);
+  fonts_.load(io, winW > 0 ? static_cast<float>(fbW) / static_cast<float>(winW) : 1.0f, o.contentDir);
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
@@ -178,12 +186,18 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
       if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accel_ = SDL_SensorOpen(i);
 
   std::string audioError;
-  if (!mixer_.open(audioError)) std::fprintf(stderr, "farm: playing without sound (%s)\n", audioError.c_str());
+  if (!mixer_.open(audioError))
+    std::fprintf(stderr, "farm: no sound device, playing without sound (%s)\n", audioError.c_str());
   std::weak_ptr<SoundQueue> q = sounds_;
   e.trace().addListener([q](const TraceEvent& ev) {
-    if (ev.kind != "audio") return;
+    if (ev.kind != "audio" && ev.kind != "scene") return;
     auto queue = q.lock();
     if (!queue) return;
+    if (ev.kind == "scene") {
+      std::lock_guard<std::mutex> lock(queue->m);
+      queue->sceneLoaded = true;
+      return;
+    }
     SoundQueue::Shot shot{"", 1.0f};
     for (const auto& f : ev.fields) {
       if (f.key == "clip") {
@@ -247,6 +261,7 @@ void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {
   if (recorder_ && e.ads && e.ads->fullScreenShowing() && AdOverlay::closeButton(ui_.fit()).contains(x, y))
     recorder_->adClosed();
   if (adOverlay_.press(e.ads, x, y, ui_.fit())) return;
+  if (AdOverlay::pressBanner(e.ads, x, y, ui_.fit())) return;  // the banner's, not the game's
   gameCodeRan_ = true;
   if (pointers_.down(id, x, y, ui_, false)) return;
   if (scan_.drivingUI) driving_.down(id, x, y);
@@ -362,14 +377,20 @@ void WindowPresenter::updateDriving(float dt) {
 
 // ---------------------------------------------------------------- sound
 
-void WindowPresenter::updateSound(Engine&) {
+void WindowPresenter::updateSound(Engine& e) {
+  bool loaded = false;
+  {
+    std::lock_guard<std::mutex> lock(sounds_->m);
+    std::swap(loaded, sounds_->sceneLoaded);
+  }
+  if (loaded) names_.checkScene(e);  // once per load, the hidden panels too
   std::vector<AudioMixer::Loop> loops;
   std::vector<std::string> loopClips;
   for (AudioSource* a : scan_.audioSources) {
     if (!a->loop || !a->isPlaying()) continue;
     loopClips.push_back(a->clip);
     if (a->mute || a->volume <= 0) continue;
-    loops.push_back({a, classifyClip(a->clip), a->volume});
+    loops.push_back({a, names_.sound(a->clip, engine_->log()), a->volume});
   }
   mixer_.setLoops(loops);
   std::vector<SoundQueue::Shot> shots;
@@ -380,7 +401,7 @@ void WindowPresenter::updateSound(Engine&) {
   for (const auto& s : shots) {
     // A looping source that started this frame is already sounding as a loop.
     if (std::find(loopClips.begin(), loopClips.end(), s.clip) != loopClips.end()) continue;
-    mixer_.playOnce(classifyClip(s.clip), s.volume);
+    mixer_.playOnce(names_.sound(s.clip, engine_->log()), s.volume);
   }
   CarController* car = scan_.drivingUI ? scan_.drivingUI->activeCar() : nullptr;
   if (car) mixer_.setEngine(car->engineRunning, car->input.throttle, car->speed());
@@ -437,6 +458,7 @@ bool WindowPresenter::present(Engine& e) {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  dl->_FringeScale = 1.0f / fonts_.density;  // edges one pixel soft, not one point, on a dense screen
   rain_.paint(dl, ui_.fit());
   if (scan_.drivingUI) driving_.paint(dl, ui_.fit().scale);
   paintUi(dl, ui_, fonts_, pointers_);
@@ -474,7 +496,12 @@ bool WindowPresenter::screenshot(const std::string& file) {
   for (int y = 0; y < fbH_; ++y)
     std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(fbH_ - 1 - y) * row), row,
                 flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row));
-  return stbi_write_png(file.c_str(), fbW_, fbH_, 3, flipped.data(), static_cast<int>(row)) != 0;
+  if (stbi_write_png(file.c_str(), fbW_, fbH_, 3, flipped.data(), static_cast<int>(row)) == 0) return false;
+  // Beside the picture, where its controls and the banners were, for the
+  // tests that check nothing a player needs lies under a banner.
+  std::ofstream layout(layoutFileFor(file), std::ios::trunc);
+  layout << layoutReport(ui_, engine_ ? engine_->ads : nullptr, winW_, winH_) << "\n";
+  return static_cast<bool>(layout.flush());
 }
 
 double WindowPresenter::clock() const {

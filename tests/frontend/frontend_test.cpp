@@ -10,7 +10,6 @@
 #include "frontend/ad_overlay.h"
 #include "frontend/audio_mixer.h"
 #include "frontend/driving_controls.h"
-#include "frontend/name_words.h"
 #include "frontend/pointer_input.h"
 #include "frontend/rain_overlay.h"
 #include "frontend/renderer.h"
@@ -276,9 +275,11 @@ TEST_F(UiFixture, PressedLookFollowsThePointer) {
   EXPECT_FALSE(r.looksPressed(&b.object()));
 }
 
-TEST_F(UiFixture, PressAreaBeginsOnDownAndEndsOnReleaseOrSlidingOff) {
+TEST_F(UiFixture, PressAreaBeginsOnDownAndEndsOnReleaseWhereverItIsLifted) {
   Object& pedal = rect("Pedal", canvas, {0.5f, 0.5f, 0}, {0, 0, 0}, {200, 200, 0});
   PressArea& p = pedal.add<PressArea>();
+  Object& other = rect("Other", canvas, {0.1f, 0.1f, 0}, {0, 0, 0}, {100, 100, 0});
+  PressArea& q = other.add<PressArea>();
   show();
   layout();
   PointerRouter r;
@@ -289,12 +290,22 @@ TEST_F(UiFixture, PressAreaBeginsOnDownAndEndsOnReleaseOrSlidingOff) {
   r.up(1, 650, 370, ui, false);
   EXPECT_FALSE(p.pressed());
 
+  // A drifting thumb keeps its press: off the control, onto another and back.
   r.down(2, 640, 360, ui, false);
-  r.move(2, 10, 10, ui);  // the finger slides off
+  r.move(2, 10, 10, ui);
+  EXPECT_TRUE(p.pressed());
+  r.move(2, 128, 72, ui);  // over the other area, which the press did not begin on
+  EXPECT_TRUE(p.pressed());
+  EXPECT_FALSE(q.pressed());
+  r.move(2, 640, 360, ui);
+  EXPECT_TRUE(p.pressed());
+  r.move(2, 10, 10, ui);
+  r.up(2, 10, 10, ui, false);  // lifted off it: the press still ends on it
   EXPECT_FALSE(p.pressed());
-  r.move(2, 640, 360, ui);  // and back: no new press without a new touch
+  r.down(5, 640, 360, ui, false);
+  r.up(5, 128, 72, ui, false);  // lifted over the other area: only the first ends
   EXPECT_FALSE(p.pressed());
-  r.up(2, 640, 360, ui, false);
+  EXPECT_FALSE(q.pressed());
 
   r.down(3, 640, 360, ui, true);  // under a full-screen ad nothing is pressed
   EXPECT_FALSE(p.pressed());
@@ -418,37 +429,7 @@ TEST(DrivingControlsTest, KeysAndTiltFeedTheirOwnInputs) {
   }
 }
 
-// ---------------------------------------------------------------- names, sound
-
-TEST(NameWordsTest, WordsOfAssetNames) {
-  struct Case {
-    const char* name;
-    const char* word;
-    bool want;
-  } cases[] = {
-      {"arrow_left", "left", true}, {"LeftArrow", "left", true}, {"btn-left", "left", true},
-      {"background", "back", false}, {"coins", "coin", true},    {"LockedLevel", "lock", true},
-      {"countdown", "down", false},  {"", "lock", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NameWords(c.name).has(c.word), c.want) << c.name << " / " << c.word;
-  EXPECT_TRUE(NameWords("OxenCall").hasPrefix("ox"));
-  EXPECT_FALSE(NameWords("GiftBox").hasPrefix("ox"));
-}
-
-TEST(ClipNames, MapToSoundsByKeyword) {
-  struct Case {
-    const char* clip;
-    ClipSound want;
-  } cases[] = {
-      {"ButtonClick", ClipSound::Click},       {"collisionSound", ClipSound::Collision},
-      {"LevelFail", ClipSound::Collision},     {"CowMoo", ClipSound::Animal},
-      {"ox_call", ClipSound::Animal},          {"AnimalSound2", ClipSound::Animal},
-      {"MenuMusic", ClipSound::Music},         {"background_music", ClipSound::Music},
-      {"GiftBoxOpen", ClipSound::SoftClick},   {"whoosh", ClipSound::SoftClick},
-      {"", ClipSound::SoftClick},
-  };
-  for (const auto& c : cases) EXPECT_EQ(classifyClip(c.clip), c.want) << c.clip;
-}
+// ---------------------------------------------------------------- sound
 
 namespace {
 float peak(AudioMixer& m, int frames) {
@@ -463,7 +444,8 @@ float peak(AudioMixer& m, int frames) {
 TEST(Mixer, OneShotsPlayOnceAtTheirVolume) {
   AudioMixer m;
   const SoundBank& b = m.bank();
-  for (const auto* clip : {&b.click, &b.collision, &b.moo, &b.music, &b.softClick}) EXPECT_FALSE(clip->empty());
+  for (const auto* clip : {&b.click, &b.collision, &b.moo, &b.bark, &b.bleat, &b.baa, &b.cluck, &b.music, &b.softClick})
+    EXPECT_FALSE(clip->empty());
   EXPECT_EQ(peak(m, 512), 0);  // silent until asked
   m.playOnce(ClipSound::Collision, 0.2f);
   float loud = peak(m, 1024);

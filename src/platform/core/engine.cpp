@@ -18,6 +18,7 @@ Engine::Engine()
       device_(std::make_unique<Device>(*this)),
       sky_(std::make_unique<SceneSky>()) {
   setStore(std::make_unique<MemoryStore>());
+  log_.setClock([this] { return realTime_; });
   gCurrent = this;
 }
 
@@ -269,8 +270,17 @@ void Engine::step(double dt) {
   realTime_ += dt;
   gameDt_ = dt * timeScale_;
   gameTime_ += gameDt_;
+  log_.tick();
 
   runStartQueue();
+  if (!sceneStarted_) {
+    sceneStarted_ = true;
+    if (sceneStartHook_) {
+      auto hook = sceneStartHook_;  // a copy: the hook may replace itself
+      hook();
+      runStartQueue();
+    }
+  }
   for (size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i]();
   if (gameDt_ > 0) physics_->step(gameDt_);
 
@@ -434,6 +444,7 @@ void Engine::buildScene(int index) {
     }
   }
   loading_ = false;
+  sceneStarted_ = false;
   sceneIndex_ = index;
   sceneName_ = entry.name;
   std::vector<Object*> made(roots_.begin() + static_cast<long>(before), roots_.end());
