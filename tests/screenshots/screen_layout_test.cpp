@@ -143,15 +143,15 @@ TEST(BannerTap, ABannerOnScreenTakesTheTapAsAnAdClick) {
   CanvasFit fit = fitCanvas(1280, 720);
   Rect2 r = bannerRect(0, 320, 50, fit);
   const float x = r.x + r.w / 2, y = r.y + r.h / 2;
-  EXPECT_FALSE(AdOverlay::pressBanner(&net, x, y, fit)) << "no ad loaded yet: nothing drawn, nothing taken";
+  EXPECT_EQ(AdOverlay::pressBanner(&net, x, y, fit), "") << "no ad loaded yet: nothing drawn, nothing taken";
   banner->loadAd(ads::AdRequest{});
   for (int i = 0; i < 60; ++i) e.step(1.0 / 60);
   ASSERT_TRUE(banner->loaded());
   ads.clear();
-  EXPECT_TRUE(AdOverlay::pressBanner(&net, x, y, fit));
-  EXPECT_FALSE(AdOverlay::pressBanner(&net, x, r.y + r.h + 5, fit)) << "below the banner is the game's";
+  EXPECT_EQ(AdOverlay::pressBanner(&net, x, y, fit), "320x50");
+  EXPECT_EQ(AdOverlay::pressBanner(&net, x, r.y + r.h + 5, fit), "") << "below the banner is the game's";
   banner->hide();
-  EXPECT_FALSE(AdOverlay::pressBanner(&net, x, y, fit)) << "a hidden banner takes nothing";
+  EXPECT_EQ(AdOverlay::pressBanner(&net, x, y, fit), "") << "a hidden banner takes nothing";
   ASSERT_FALSE(ads.empty());
   EXPECT_EQ(ads.front().rfind("banner click", 0), 0u) << ads.front();
   EXPECT_EQ(std::count_if(ads.begin(), ads.end(), [](const std::string& t) { return t.rfind("banner click", 0) == 0; }),
