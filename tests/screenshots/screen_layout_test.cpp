@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct Screen {
   const char* scenario;  // tests/screenshots/NAME.scn
   const char* banner;    // the banner it shows
 };
+// Stable test names: the scenario, not the struct's bytes.
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.scenario; }
 
 // Window sizes a landscape player meets: desktop, laptop, tablet-ish and phones.
 const std::vector<std::pair<float, float>> kSizes = {
@@ -85,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
                          ::testing::Values(Screen{"main_menu", "320x50"}, Screen{"settings", "300x250"},
                                            Screen{"exit_panel", "300x250"}, Screen{"garage", "320x50"},
                                            Screen{"garage_owned", "320x50"}, Screen{"store", "320x50"},
+                                           Screen{"store_packs", "320x50"},
                                            Screen{"level_selection", "320x50"},
                                            Screen{"complete_panel", "300x250"},
                                            Screen{"complete_doubled", "300x250"},
