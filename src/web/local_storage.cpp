@@ -68,7 +68,7 @@ class PageStorage final : public StorageArea {
 
 }  // namespace
 
-std::unique_ptr<Store> openDataDirStore(const std::string& dataDir, Log& log) {
+std::unique_ptr<Store> openDataDirStore(const std::string& dataDir, Log& log, bool) {
   return openBrowserStore(std::make_unique<PageStorage>(), dataDir, log);
 }
 
