@@ -206,6 +206,8 @@ void ScenarioRecorder::appForeground(bool foreground) {
 
 void ScenarioRecorder::adClosed() { command("ads close"); }
 
+void ScenarioRecorder::bannerClicked(const std::string& size) { command("ads click " + size); }
+
 void ScenarioRecorder::shown(Object& o, bool shown, const char* via) {
   std::string ref;
   if (!refOf(o, ref)) return unnamed(o, shown ? "showing an object" : "hiding an object");

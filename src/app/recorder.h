@@ -43,6 +43,8 @@ class Recorder {
   virtual void appForeground(bool foreground) = 0;
   // The full-screen ad's close button.
   virtual void adClosed() = 0;
+  // A tap on the banner of that size ("320x50"), which took it.
+  virtual void bannerClicked(const std::string& size) { (void)size; }
   // A key shows or hides an object (`via` names the key).
   virtual void shown(Object& o, bool shown, const char* via) = 0;
 };
@@ -86,6 +88,7 @@ class ScenarioRecorder final : public Recorder {
   void drivingInputs(DrivingUI& ui) override;
   void appForeground(bool foreground) override;
   void adClosed() override;
+  void bannerClicked(const std::string& size) override;
   void shown(Object& o, bool shown, const char* via) override;
 
  private:

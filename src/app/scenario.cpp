@@ -319,6 +319,10 @@ ScenarioCommand parseCommand(const Line& line) {
     if (sub == "close") {
       line.arity(1, 1, "ads close");
       c.kind = Cmd::Kind::AdsClose;
+    } else if (sub == "click") {
+      line.arity(2, 2, "ads click WxH");
+      c.kind = Cmd::Kind::AdsClick;
+      c.key = w[2];
     } else if (sub == "unit") {
       line.arity(3, 3, "ads unit ID MODE");
       c.kind = Cmd::Kind::AdsUnit;

@@ -266,7 +266,11 @@ void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {
   if (recorder_ && e.ads && e.ads->fullScreenShowing() && AdOverlay::closeButton(ui_.fit()).contains(x, y))
     recorder_->adClosed();
   if (adOverlay_.press(e.ads, x, y, ui_.fit())) return;
-  if (AdOverlay::pressBanner(e.ads, x, y, ui_.fit())) return;  // the banner's, not the game's
+  // A banner takes its taps: an ad click, never the game's.
+  if (std::string banner = AdOverlay::pressBanner(e.ads, x, y, ui_.fit()); !banner.empty()) {
+    if (recorder_) recorder_->bannerClicked(banner);
+    return;
+  }
   gameCodeRan_ = true;
   if (pointers_.down(id, x, y, ui_, false)) return;
   if (scan_.drivingUI) driving_.down(id, x, y);

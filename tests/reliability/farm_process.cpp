@@ -117,7 +117,7 @@ Child::Child(const std::vector<std::string>& args, Options o) {
   if (!(o.ptyOut && openPty(ptyMaster, ptySlave)) && ::pipe2(outPipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   if (::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> all{farmExe()};
+  std::vector<std::string> all{o.exe.empty() ? farmExe() : o.exe.string()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -132,6 +132,7 @@ Child::Child(const std::vector<std::string>& args, Options o) {
     ::dup2(errPipe[1], 2);
     if (o.dropToNobody) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+      if (::access(argv[0], X_OK) != 0) ::_exit(kCannotRunAsNobody);
     }
     if (!o.mustNotWrite.empty()) {
       const std::string probe = (o.mustNotWrite / "probe").string();

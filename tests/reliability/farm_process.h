@@ -46,6 +46,10 @@ struct Finished {
   std::string how() const;
 };
 
+// The exit code of a child that dropped to the unprivileged user and could
+// not reach the executable (a checkout in a folder only root can enter).
+constexpr int kCannotRunAsNobody = 123;
+
 class Child {
  public:
   struct Options {
@@ -53,7 +57,11 @@ class Child {
     // it line by line (a pipe would hold back a whole buffer).
     bool ptyOut = false;
     // Run as this user and group (a root test drops to an unprivileged one).
+    // When that user cannot reach the executable, the child exits
+    // kCannotRunAsNobody instead of running it.
     bool dropToNobody = false;
+    // The executable to run; empty: farmExe().
+    fs::path exe;
     // The child must not be able to write here; it exits 124 when it can.
     fs::path mustNotWrite;
     // A cap on the child's memory, so a runaway build fails fast instead of

@@ -41,12 +41,13 @@ class StoreFiles : public ::testing::Test {
   fs::path db = data / "progress.db";
 
   // Plays `lines` (scenario commands) on the data directory.
-  Finished play(const std::string& commands, const fs::path& dataDir, Child::Options o = {}) {
+  Finished play(const std::string& commands, const fs::path& dataDir, Child::Options o = {},
+                const fs::path& content = quietContent()) {
     const fs::path scn = dir / "play.scn";
     writeFile(scn, commands);
     fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(scn, fs::perms::others_read, fs::perm_options::add);
-    return runFarm({"--scenario", scn.string(), "--data-dir", dataDir.string(), "--content", quietContent().string()},
+    return runFarm({"--scenario", scn.string(), "--data-dir", dataDir.string(), "--content", content.string()},
                    60, o);
   }
   // A genuine store file with a few pages of values.
@@ -65,6 +66,8 @@ struct DamageCase {
   std::function<void(StoreFiles&)> damage;
   int movedTo;  // the .damaged-N number the file must go to
 };
+// ctest's names carry the parameter as printed: its name, not its bytes.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedStore : public StoreFiles, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -138,6 +141,7 @@ struct UnwritableCase {
   const char* name;
   bool withProgress;  // a store file from earlier runs is in the folder
 };
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnwritableDataDir : public StoreFiles, public ::testing::WithParamInterface<UnwritableCase> {};
 
@@ -150,10 +154,24 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
   } else {
     fs::create_directories(data);
   }
-  // Root writes anywhere; the game then runs as an unprivileged user.
+  // Root writes anywhere; the game then runs as an unprivileged user, from a
+  // copy of the executable and content beside the data, since the checkout
+  // may sit in a folder only root can enter.
   Child::Options o;
   o.dropToNobody = ::geteuid() == 0;
   o.mustNotWrite = data;
+  fs::path content = quietContent();
+  if (o.dropToNobody) {
+    o.exe = dir / "farm";
+    content = dir / "content";
+    fs::copy_file(farmExe(), o.exe);
+    fs::copy(quietContent(), content, fs::copy_options::recursive);
+    const auto readable = fs::perms::others_read | fs::perms::group_read;
+    fs::permissions(o.exe, readable | fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    for (const auto& e : fs::recursive_directory_iterator(content))
+      fs::permissions(e.path(), e.is_directory() ? readable | fs::perms::others_exec : readable, fs::perm_options::add);
+    fs::permissions(content, readable | fs::perms::others_exec, fs::perm_options::add);
+  }
   fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   if (GetParam().withProgress)
@@ -161,8 +179,11 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
 
   // The progress already there is read; what the run adds lives in memory.
   const std::string earlier = GetParam().withProgress ? "expect store Coins 9\n" : "expect store Coins 0\n";
-  Finished f = play(earlier + "set Coins 5\nexpect store Coins 5\nwait 0.5\nexpect store Coins 5\n", data, o);
+  Finished f = play(earlier + "set Coins 5\nexpect store Coins 5\nwait 0.5\nexpect store Coins 5\n", data, o, content);
   if (f.exitCode == 125 || f.exitCode == 124) GTEST_SKIP() << "cannot make a folder read-only for the game here";
+  if (f.exitCode == kCannotRunAsNobody)
+    GTEST_SKIP() << "the game cannot be run as an unprivileged user here: " << o.exe
+                 << " is in a folder that user cannot enter (TMPDIR is private)";
   EXPECT_EQ(f.exitCode, 0) << f.how() << "\n" << f.out << f.err;
   auto errors = errorLines(f.err);
   ASSERT_EQ(errors.size(), 1u) << "one error line, found:\n" << joined(errors);

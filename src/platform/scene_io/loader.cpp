@@ -398,13 +398,14 @@ class Build {
     }
     if (!bit->is_object()) refuse(*s.file, path, "collider.body", "expected an object or true, found " + describe(*bit));
     const json& b = *bit;
-    checkKeys(b, {"drag", "kinematic", "isKinematic", "mass", "velocity"}, s, path, "collider.body.");
+    checkKeys(b, {"drag", "kinematic", "isKinematic", "mass", "velocity", "useGravity"}, s, path, "collider.body.");
     if (b.contains("kinematic") && b.contains("isKinematic"))
       refuse(*s.file, path, "collider.body.isKinematic", "given twice (kinematic and isKinematic)");
     auto& rb = o.add<RigidBody>();
     if (auto it = b.find("drag"); it != b.end()) rb.drag = readFloat(*it, s, path, "collider.body.drag");
     if (auto it = b.find("mass"); it != b.end()) rb.mass = readFloat(*it, s, path, "collider.body.mass");
     if (auto it = b.find("velocity"); it != b.end()) rb.velocity = readVec3(*it, s, path, "collider.body.velocity");
+    if (auto it = b.find("useGravity"); it != b.end()) rb.useGravity = readBool(*it, s, path, "collider.body.useGravity");
     for (const char* key : {"kinematic", "isKinematic"})
       if (auto it = b.find(key); it != b.end())
         rb.isKinematic = readBool(*it, s, path, std::string("collider.body.") + key);
