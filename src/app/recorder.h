@@ -80,6 +80,9 @@ class ScenarioRecorder final : public Recorder {
   // The wait to the last frame, then expects of the scene and every stored
   // value: a replay that goes astray fails there. Later reports are dropped.
   void finish();
+  // Closes the file; false with a reason naming the file and the system's
+  // words when any line could not be written (a full disk).
+  bool close(std::string& error);
 
   void click(Button& b, const char* via) override;
   void pressBegin(PressArea& p) override;
@@ -103,6 +106,7 @@ class ScenarioRecorder final : public Recorder {
   Engine& engine_;
   std::string file_;
   std::FILE* out_ = nullptr;
+  std::string writeError_;  // the first failed write; the rest of the session is not recorded
   int fps_ = 60;
   uint64_t framesWritten_ = 0;  // frames the waits so far add up to
   bool begun_ = false, finished_ = false;

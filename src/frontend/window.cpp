@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -500,7 +501,25 @@ bool WindowPresenter::screenshot(const std::string& file) {
   for (int y = 0; y < fbH_; ++y)
     std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(fbH_ - 1 - y) * row), row,
                 flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row));
-  if (stbi_write_png(file.c_str(), fbW_, fbH_, 3, flipped.data(), static_cast<int>(row)) == 0) return false;
+  // Encoded in memory, then written with every step checked: a full disk
+  // fails the screenshot (errno says why) instead of leaving a cut file.
+  std::vector<unsigned char> png;
+  auto append = [](void* to, void* data, int size) {
+    auto* bytes = static_cast<unsigned char*>(data);
+    static_cast<std::vector<unsigned char>*>(to)->insert(static_cast<std::vector<unsigned char>*>(to)->end(), bytes,
+                                                          bytes + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, fbW_, fbH_, 3, flipped.data(), static_cast<int>(row))) {
+    errno = ENOMEM;
+    return false;
+  }
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size() && std::fflush(out) == 0;
+  const int err = errno;
+  const bool closed = std::fclose(out) == 0;
+  if (!written) errno = err;
+  if (!written || !closed) return false;
   // Beside the picture, where its controls and the banners were, for the
   // tests that check nothing a player needs lies under a banner.
   std::ofstream layout(layoutFileFor(file), std::ios::trunc);

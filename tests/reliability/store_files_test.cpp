@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 #include "farm_process.h"
 
@@ -27,12 +28,7 @@ std::string joined(const std::vector<std::string>& v) {
   return s;
 }
 
-void sql(const fs::path& file, const char* statements) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
+void sql(const fs::path& file, const char* statements) { ASSERT_EQ(runSql(file, statements), ""); }
 
 class StoreFiles : public ::testing::Test {
  public:  // the damage cases below prepare the folder through these
@@ -154,24 +150,13 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
   } else {
     fs::create_directories(data);
   }
+  const std::set<std::string> found = listing(data);  // the store and the earlier run's folder lock
   // Root writes anywhere; the game then runs as an unprivileged user, from a
   // copy of the executable and content beside the data, since the checkout
   // may sit in a folder only root can enter.
   Child::Options o;
-  o.dropToNobody = ::geteuid() == 0;
   o.mustNotWrite = data;
-  fs::path content = quietContent();
-  if (o.dropToNobody) {
-    o.exe = dir / "farm";
-    content = dir / "content";
-    fs::copy_file(farmExe(), o.exe);
-    fs::copy(quietContent(), content, fs::copy_options::recursive);
-    const auto readable = fs::perms::others_read | fs::perms::group_read;
-    fs::permissions(o.exe, readable | fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-    for (const auto& e : fs::recursive_directory_iterator(content))
-      fs::permissions(e.path(), e.is_directory() ? readable | fs::perms::others_exec : readable, fs::perm_options::add);
-    fs::permissions(content, readable | fs::perms::others_exec, fs::perm_options::add);
-  }
+  const fs::path content = runAsNobody(dir.path(), o);
   fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   if (GetParam().withProgress)
@@ -194,9 +179,7 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
   } else {
     EXPECT_FALSE(fs::exists(db));
   }
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(data)) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left.size(), GetParam().withProgress ? 1u : 0u) << "nothing new in the folder";
+  EXPECT_EQ(listing(data), found) << "nothing new in the folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UnwritableDataDir,
