@@ -1,0 +1,153 @@
+// Figures of the phone version (not a test: nothing here passes or fails):
+// the build's size raw and gzip-compressed, the time from opening the page
+// to the first menu frame in headless Chromium on loopback, and the median
+// frame time of a level played by its solution in the page at a phone's
+// viewport, beside the same run in a desktop window under Xvfb.
+//
+//   NODE_PATH=$(scripts/web --node) node tests/web/web_measure.js SOURCE BUILD_WEB FARM [LEVEL]
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const { spawnSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+
+const [sourceDir, webDir, farmExe, levelArg] = process.argv.slice(2);
+const level = Number(levelArg || 9);
+const PHONE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+
+function sizes() {
+  let raw = 0, gz = 0;
+  for (const f of ['farm.wasm', 'farm.js', 'farm.data', 'index.html']) {
+    const b = fs.readFileSync(path.join(webDir, f));
+    const z = zlib.gzipSync(b, { level: 9 }).length;
+    raw += b.length;
+    gz += z;
+    console.log(`${f.padEnd(11)} ${(b.length / 1e6).toFixed(2).padStart(6)} MB raw  ${(z / 1e6).toFixed(2).padStart(6)} MB gzip`);
+  }
+  console.log(`${'all'.padEnd(11)} ${(raw / 1e6).toFixed(2).padStart(6)} MB raw  ${(gz / 1e6).toFixed(2).padStart(6)} MB gzip (target <= 8 MB)`);
+}
+
+// The level reached at once from the splash, then played by its solution (as scripts/bench does).
+function levelScenario(dir) {
+  const solution = fs.readFileSync(path.join(sourceDir, `content/solutions/level${level}.scn`), 'utf8');
+  const rest = solution.slice(solution.search(/^mark /m));
+  const text = [`set LevelNumberCottonMode ${level}`, 'ads app-open nofill', 'call @SplashScreenScript.LoadMainMenu',
+                'wait 0.02', 'call @MainMenuManager.LoadGamePlay', 'waitfor scene GamePlay 5', rest].join('\n');
+  const file = path.join(dir, `level${level}_frames.scn`);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
+function serve(extraDir) {
+  const server = http.createServer((req, res) => {
+    let p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const root = p.startsWith('/extra/') ? extraDir : webDir;
+    if (p.startsWith('/extra/')) p = p.slice('/extra'.length);
+    if (p === '/') p = '/index.html';
+    const file = path.join(root, path.normalize(p));
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+    const type = { '.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html' }[path.extname(file)];
+    res.writeHead(200, { 'Content-Type': type || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
+}
+
+(async () => {
+  sizes();
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'farm-measure-'));
+  const scn = levelScenario(work);
+  const server = await serve(work);
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'] });
+  try {
+    const menu = [];
+    for (let i = 0; i < 3; i++) {
+      const page = await browser.newPage();
+      await page.emulate({ viewport: PHONE, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+      await page.goto(base + '/index.html');
+      await page.waitForFunction(() => window.farmPage && farmPage.scenes.MainMenu, { timeout: 60000 });
+      const t = await page.evaluate(() => ({ first: farmPage.scenes.Splash, menu: farmPage.scenes.MainMenu }));
+      menu.push(t);
+      await page.close();
+    }
+    for (const t of menu) console.log(`first frame (splash) ${t.first.toFixed(0)} ms, first menu frame ${t.menu.toFixed(0)} ms after the page opened`);
+
+    // Free play in the page's own frame loop: the level reached through the
+    // menu by touch with the level already current in the store, the
+    // throttle held, and the browser's frame intervals (requestAnimationFrame)
+    // over 10 s: what a player sees, GPU and compositing included.
+    for (const dpr of [3, 1]) {
+      const page = await browser.newPage();
+      await page.emulate({ viewport: { ...PHONE, deviceScaleFactor: dpr }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+      await page.evaluateOnNewDocument((l) => {
+        localStorage.setItem('farm/LevelNumberCottonMode', String(l));
+        localStorage.setItem('farm/LevelsUnlockedCottonMode', String(l));
+      }, level);
+      await page.goto(base + '/index.html');
+      await page.waitForFunction(() => window.farmPage && farmPage.scenes.MainMenu, { timeout: 60000 });
+      const call = (n, t = 'number', at = [], a = []) => page.evaluate((n2, t2, at2, a2) => Module.ccall(n2, t2, at2, a2), n, t, at, a);
+      const controls = async () => Object.fromEntries((await call('farm_controls', 'string')).trim().split('\n')
+        .map((l) => l.split(' ')).map(([k, x, y]) => [k, { x: +x, y: +y }]));
+      const tap = async (suffix) => {
+        for (let i = 0; i < 100; i++) {
+          const c = await controls();
+          if (await call('farm_ad_showing')) await page.touchscreen.tap(c['ad-close'].x, c['ad-close'].y);
+          const k = Object.keys(c).find((n) => n.endsWith('/' + suffix) || n === suffix);
+          if (k) { await page.touchscreen.tap(c[k].x, c[k].y); return c[k]; }
+          await new Promise((r) => setTimeout(r, 200));
+        }
+        throw new Error('no ' + suffix + ' among ' + Object.keys(await controls()).join(' '));
+      };
+      await tap('play_button');
+      await tap('garage_play');
+      await tap('mode_cotton');
+      await tap(`level${level}`);
+      await page.waitForFunction(() => farmPage.scene === 'GamePlay', { timeout: 60000 });
+      const gas = await tap('drive:gas');
+      const held = await page.touchscreen.touchStart(gas.x, gas.y);
+      const ms = await page.evaluate(() => new Promise((done) => {
+        const t = [];
+        const tick = (now) => { t.push(now); if (t.length < 600 && now - t[0] < 10000) requestAnimationFrame(tick); else done(t); };
+        requestAnimationFrame(tick);
+      }));
+      await held.end();
+      const d = ms.slice(1).map((v, i) => v - ms[i]).sort((a, b) => a - b);
+      console.log(`browser free play, level ${level}, 844x390 at DPR ${dpr}: median frame interval ` +
+                  `${d[d.length >> 1].toFixed(2)} ms over ${d.length} frames (the display's pace is 16.7 ms); ` +
+                  `the game's own draw ${(await call('farm_median_frame_ms')).toFixed(2)} ms`);
+      await page.close();
+    }
+
+    for (const dpr of [3, 1]) {
+      const page = await browser.newPage();
+      const lines = [];
+      page.on('console', (m) => lines.push(m.text()));
+      await page.emulate({ viewport: { ...PHONE, deviceScaleFactor: dpr }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+      await page.goto(`${base}/index.html?scenario=/extra/${path.basename(scn)}&window&frames=602`);
+      await page.waitForFunction(() => window.farmPage && farmPage.exitCode !== null, { timeout: 900000 });
+      const median = lines.find((l) => l.startsWith('median frame'));
+      console.log(`browser scenario --window, level ${level}, 844x390 at DPR ${dpr}: ${median || 'no frame figure'} ` +
+                  '(CPU side only: WebGL\'s finish does not wait for the GPU process)');
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  if (farmExe) {
+    for (const size of ['1280x720', '844x390']) {
+      const [w, h] = size.split('x');
+      const data = fs.mkdtempSync(path.join(work, 'data-'));
+      const r = spawnSync('xvfb-run', ['-a', '-s', `-screen 0 ${w}x${h}x24`, farmExe, '--window', '--size', size,
+                                       '--scenario', scn, '--frames', '602', '--data-dir', data], { encoding: 'utf8' });
+      const median = (r.stderr || '').split('\n').filter((l) => l.startsWith('median frame')).pop();
+      console.log(`desktop under Xvfb, level ${level}, ${size}: ${median || 'no frame figure: ' + (r.stderr || '').slice(-300)}`);
+    }
+  }
+  fs.rmSync(work, { recursive: true, force: true });
+})();
