@@ -75,33 +75,41 @@ void main() {
 }
 )";
 
+// The sky fills what the shapes left uncovered, often a third of the screen,
+// so its per-pixel work is kept small: the view ray comes from the vertices
+// (a point on the far plane is linear across the screen before its divide,
+// and the full-screen triangle has w = 1, so interpolating it is exact), and
+// the sun's powers are products instead of pow().
 const char* kSkyVS = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+out vec3 vRay;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
+  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = (far.xyz - uEye * far.w) * sign(far.w);
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
 const char* kSkyFS = R"(
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uEye;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uSunColor;
 uniform vec3 uSunDir;
 out vec4 fragColor;
 void main() {
-  vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(p.xyz / p.w - uEye);
+  vec3 dir = normalize(vRay);
   float h = dir.y;
   vec3 c = h > 0.0 ? mix(uHorizon, uTop, pow(h, 0.55))
                    : mix(uHorizon, uHorizon * 0.88, clamp(-h * 3.0, 0.0, 1.0));
   float s = max(dot(dir, uSunDir), 0.0);
-  c += uSunColor * (pow(s, 600.0) * 1.5 + pow(s, 10.0) * 0.15);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16, s64 = s32 * s32;
+  float s128 = s64 * s64, s256 = s128 * s128, s512 = s256 * s256;
+  float s10 = s8 * s2, s600 = s512 * s64 * s16 * s8;
+  c += uSunColor * (s600 * 1.5 + s10 * 0.15);
   fragColor = vec4(c, 1.0);
 }
 )";
