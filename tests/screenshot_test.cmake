@@ -1,8 +1,12 @@
 # Starts the game in a window under a virtual display, lets it write a
-# screenshot at exit and checks the picture: 1280x720 and not one flat colour.
+# screenshot at exit and checks the picture: the window's size and not one
+# flat colour. With LAYOUT_CHECK, the UI layout written beside the picture is
+# checked too: no control or label a player can see lies under a banner.
 #   -DFARM= -DXVFB_RUN= -DIDENTIFY= -DOUT=png -DWORK=dir
 #   -DNEEDS="a.json|b.json" (content files the run needs; skipped until they exist)
 #   -DARGS="--frames|120" (extra farm arguments)
+#   -DSIZE=844x390 (the window's size, default 1280x720)
+#   -DLAYOUT_CHECK=exe -DBANNER=320x50|300x250|none (the banner the screen shows)
 string(REPLACE "|" ";" NEEDS "${NEEDS}")
 string(REPLACE "|" ";" ARGS "${ARGS}")
 foreach(need ${NEEDS})
@@ -11,13 +15,19 @@ foreach(need ${NEEDS})
     return()
   endif()
 endforeach()
+if(NOT SIZE)
+  set(SIZE 1280x720)
+endif()
+string(REPLACE "x" ";" size_wh "${SIZE}")
+list(GET size_wh 0 want_width)
+list(GET size_wh 1 want_height)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 # The dummy audio driver runs the mixer thread without a sound card.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
           ${XVFB_RUN} -a -s "-screen 0 1280x720x24"
-          ${FARM} ${ARGS} --data-dir ${WORK}/data --screenshot ${OUT}
+          ${FARM} ${ARGS} --size ${SIZE} --data-dir ${WORK}/data --screenshot ${OUT}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
 message("${out}${err}")
 if(NOT rc EQUAL 0)
@@ -36,9 +46,18 @@ list(GET info 0 width)
 list(GET info 1 height)
 list(GET info 2 colours)
 message("${OUT}: ${width}x${height}, ${colours} colours")
-if(NOT width EQUAL 1280 OR NOT height EQUAL 720)
-  message(FATAL_ERROR "screenshot is ${width}x${height}, expected 1280x720")
+if(NOT width EQUAL want_width OR NOT height EQUAL want_height)
+  message(FATAL_ERROR "screenshot is ${width}x${height}, expected ${SIZE}")
 endif()
 if(colours LESS 2)
   message(FATAL_ERROR "screenshot is one flat colour")
+endif()
+if(LAYOUT_CHECK)
+  string(REGEX REPLACE "\\.[^./]*$" "" layout "${OUT}")
+  execute_process(COMMAND ${LAYOUT_CHECK} ${layout}.layout.json ${BANNER}
+                  RESULT_VARIABLE lrc OUTPUT_VARIABLE lout ERROR_VARIABLE lerr)
+  message("${lout}${lerr}")
+  if(NOT lrc EQUAL 0)
+    message(FATAL_ERROR "the layout of ${OUT} puts what a player needs under a banner (or could not be read)")
+  endif()
 endif()

@@ -26,6 +26,7 @@ struct RunOptions {
   long frames = -1;           // --frames N (< 0: not given)
   std::string screenshot;     // --screenshot FILE
   std::string record;         // --record FILE (windowed)
+  int width = 1280, height = 720;  // --size WxH: the window's size in pixels
 };
 
 // The windowed presentation. The runner owns the loop: it steps the engine at

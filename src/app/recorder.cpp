@@ -112,7 +112,11 @@ void ScenarioRecorder::finish() {
   if (finished_ || !begun_ || !out_) return;
   command("# the end of the session: where the replay must arrive");
   finished_ = true;
-  write("expect scene " + word(engine_.sceneName()));
+  // A scene loaded in the session's last frame has not started, which
+  // `expect scene` asks for: its load is what the replay can check.
+  if (engine_.sceneStarted()) write("expect scene " + word(engine_.sceneName()));
+  else
+    write("expect traced scene " + word(std::to_string(engine_.sceneIndex()) + " " + engine_.sceneName()));
   for (const auto& [key, value] : engine_.store().all())
     if (writable(key)) write("expect store " + word(key) + " " + std::to_string(value));
 }
@@ -186,7 +190,11 @@ void ScenarioRecorder::drivingInputs(DrivingUI& ui) {
   std::string ref;
   if (ui.object().get<DrivingUI>() != &ui || !refOf(ui.object(), ref)) return unnamed(ui.object(), "driving");
   std::string text = "controls " + ref;
-  for (float v : now) text += " " + number(v);
+  for (float v : now) {
+    // Appended in two steps: GCC 12 at -O3 warns falsely (-Wrestrict) on " " + a temporary.
+    text += ' ';
+    text += number(v);
+  }
   command(text);
   drivingUi_ = Ref<DrivingUI>(&ui);
   driving_ = now;

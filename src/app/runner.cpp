@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <thread>
 
+#include "app/console_log.h"
 #include "app/recorder.h"
 #include "app/scenario.h"
 #include "app/scenario_runner.h"
@@ -38,6 +40,17 @@ AutoplayDriver gAutoplay = nullptr;
 constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitContent = 3;
 
 // ---------------------------------------------------------------- command line
+
+// "844x390" into its two numbers, each 200 to 8192 pixels.
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0, used = 0;
+  if (std::sscanf(text.c_str(), "%5dx%5d%n", &w, &h, &used) != 2 || used != static_cast<int>(text.size()))
+    return false;
+  if (w < 200 || h < 200 || w > 8192 || h > 8192) return false;
+  width = w;
+  height = h;
+  return true;
+}
 
 // Parses argv into `o`; returns an exit code when the run ends here (help,
 // bad command line), else -1.
@@ -69,6 +82,9 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
                      ->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", o.screenshot, "Windowed: write the last presented frame to FILE as PNG at exit")
       ->type_name("FILE");
+  std::string size;
+  auto* sizeOption = app.add_option("--size", size, "Windowed: the window's size in pixels (default 1280x720)")
+                         ->type_name("WxH");
   app.add_option("--record", o.record,
                  "Windowed: write what the player does to FILE as a scenario that --scenario replays")
       ->type_name("FILE");
@@ -97,6 +113,11 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
   if (!o.record.empty() && (!o.scenario.empty() || o.autoplay))
     return usage("--record records a player's own play; it excludes --scenario and --autoplay");
   if (o.headless && !o.record.empty()) return usage("--record needs a window");
+  if (sizeOption->count() > 0) {
+    if (o.headless) return usage("--size needs a window (a headless run has no window size)");
+    if (!parseWindowSize(size, o.width, o.height))
+      return usage("--size takes WIDTHxHEIGHT in pixels, each 200 to 8192, such as 844x390; got '" + size + "'");
+  }
   return -1;
 }
 
@@ -349,15 +370,15 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
       return kExitUsage;
     }
   }
-  // Log lines reach the console too, unless the trace already prints them.
-  const bool echo = !run.trace().toStdout();
-  run.trace().attach([echo](LogLevel level, const std::string& text) {
-    if (echo) std::fprintf(stderr, "%s%s\n", level == LogLevel::Error ? "error: " : "", text.c_str());
-  });
+  // Log lines reach the console too, unless the trace already prints them;
+  // in the window the information lines go to the data folder's log file.
+  auto console = std::make_shared<ConsoleLog>(stderr, !run.trace().toStdout(), presenter != nullptr);
+  run.trace().attach([console](LogLevel level, const std::string& text) { console->write(level, text); });
 
   std::string dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   std::error_code ec;
   fs::create_directories(dataDir, ec);  // on failure the store says so and keeps progress in memory
+  console->openFile(dataDir);
   engine.setStore(openDataDirStore(dataDir, engine.log()));
   // A scenario's own seed (a recording's) stands unless --seed overrides it.
   uint32_t seed = o.seed;

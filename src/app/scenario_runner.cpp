@@ -8,6 +8,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/driving_buttons.h"
 #include "app/trace_log.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -208,9 +209,18 @@ void checkScenarioNames(const Scenario& s) {
 // ---------------------------------------------------------------- references
 
 struct ScenarioRunner::FieldSlot {
-  Component* owner = nullptr;
+  Component* owner = nullptr;  // none for a class-level value
   const FieldInfo* field = nullptr;
   size_t index = 0;
+
+  Value read() const {
+    if (field->classLevel) return field->readClass();
+    return field->get ? field->get(*owner, index) : Value{};
+  }
+  bool write(const Value& v) const {
+    if (field->classLevel) return field->writeClass(v);
+    return field->set && field->set(*owner, index, v);
+  }
 };
 
 ScenarioRunner::ScenarioRunner(Engine& e, TraceLog& trace, const Scenario& s, ScenarioHost host)
@@ -254,6 +264,12 @@ Component* ScenarioRunner::findInstance(const std::string& className, std::strin
 }
 
 bool ScenarioRunner::resolveField(const ScenarioRef& r, FieldSlot& out, std::string& why) {
+  // A class-level value is there whether or not a behaviour of the class lives.
+  if (const TypeInfo* t = Registry::global().find(r.className))
+    if (const FieldInfo* f = t->findField(r.field); f && f->classLevel) {
+      out = FieldSlot{nullptr, f, 0};
+      return true;
+    }
   out.owner = findInstance(r.className, why);
   if (!out.owner) return false;
   out.field = out.owner->type() ? out.owner->type()->findField(r.field) : nullptr;
@@ -408,9 +424,13 @@ ScenarioRunner::Check ScenarioRunner::evaluate(const Cond& c, std::string& found
       found = "found " + c.str + "=" + std::to_string(v);
       return holds(v == c.intValue);
     }
-    case Cond::Kind::Scene:
+    case Cond::Kind::Scene: {
       found = "found scene " + std::to_string(engine_.sceneIndex()) + " " + engine_.sceneName();
-      return holds(c.byIndex ? engine_.sceneIndex() == c.intValue : engine_.sceneName() == c.str);
+      const bool named = c.byIndex ? engine_.sceneIndex() == c.intValue : engine_.sceneName() == c.str;
+      // Loaded is not enough: a player meets a scene once its objects have started.
+      if (named && !engine_.sceneStarted()) found += ", not started yet";
+      return holds(named && engine_.sceneStarted());
+    }
     case Cond::Kind::Interactable:
     case Cond::Kind::NotInteractable: {
       if (!need()) return Check::NotYet;
@@ -439,7 +459,7 @@ ScenarioRunner::Check ScenarioRunner::evaluate(const Cond& c, std::string& found
         return Check::NotYet;
       }
       const FieldInfo& f = *s.field;
-      Value v = f.get ? f.get(*s.owner, s.index) : Value{};
+      Value v = s.read();
       Value want(c.str);
       bool ok = false;
       switch (f.kind) {
@@ -557,6 +577,8 @@ ScenarioRunner::Outcome ScenarioRunner::press(const Cmd& c) {
   Button* b = componentOf<Button>(t);
   if (!b) return fail(c, "no button on " + t.object->path());
   std::string blocked = tapBlocked(engine_, *b, b->interactable);
+  // A tap on a button nothing listens to does nothing; the trace says so.
+  if (blocked.empty() && b->onClickCalls.empty() && b->listenerCount() == 0) blocked = "no handler";
   tracePress(c, "press", blocked.empty(), blocked);
   if (blocked.empty()) b->click();
   return Outcome::Done;
@@ -622,9 +644,9 @@ ScenarioRunner::Outcome ScenarioRunner::setField(const Cmd& c) {
   FieldSlot s;
   std::string why;
   if (!resolveField(c.ref, s, why)) return fail(c, why);
-  if (!isScalar(s.field->kind) || !s.field->set)
+  if (!isScalar(s.field->kind) || !(s.field->set || s.field->classLevel))
     return fail(c, c.ref.text + " is a " + fieldKindName(s.field->kind) + " field, not a scalar");
-  if (!s.field->set(*s.owner, s.index, Value(c.value)))
+  if (!s.write(Value(c.value)))
     return fail(c, q(c.value) + " is not a value of " + c.ref.text + " (" + fieldKindName(s.field->kind) + ")");
   return Outcome::Done;
 }
@@ -705,24 +727,6 @@ void ScenarioRunner::applyDriving() {
 
 namespace {
 
-// A bool field of `c`'s class, read; false when the class has none.
-bool boolField(const Component& c, const char* name) {
-  const FieldInfo* f = c.type() ? c.type()->findField(name) : nullptr;
-  if (!f || f->kind != FieldKind::Bool || f->isArray || !f->get) return false;
-  const Value v = f->get(c, 0);
-  return std::holds_alternative<bool>(v) && std::get<bool>(v);
-}
-
-// A number field of `c`'s class, read; 0 when the class has none.
-float numberField(const Component& c, const char* name) {
-  const FieldInfo* f = c.type() ? c.type()->findField(name) : nullptr;
-  if (!f || f->isArray || !f->get) return 0;
-  const Value v = f->get(c, 0);
-  if (std::holds_alternative<int>(v)) return static_cast<float>(std::get<int>(v));
-  if (std::holds_alternative<float>(v)) return std::get<float>(v);
-  return 0;
-}
-
 // The button vehicles travel along their own negative Y axis (built Z up).
 Vec3 buttonVehicleHeading(const Quat& q) {
   Vec3 d = q * Vec3{0, -1, 0};
@@ -735,33 +739,13 @@ float sideOf(Vec3 a, Vec3 b) { return a.x * b.z - a.z * b.x; }
 }  // namespace
 
 bool ScenarioRunner::findButtons(Object& v) {
+  const DrivingButtons found = findDrivingButtons(engine_, &v);
   buttons_ = {};
-  // A button's behaviour names what it moves (`playerObj`) and its roles; a
-  // button with one role is preferred for that role.
-  auto take = [](Ref<PressArea>& slot, PressArea* area, bool only) {
-    if (!slot.get() || only) slot = Ref<PressArea>(area);
-  };
-  bool onlyForward = false, onlyLeft = false, onlyRight = false;
-  engine_.forEachObject([&](Object& o) {
-    PressArea* area = o.get<PressArea>();
-    if (!area) return;
-    for (auto& comp : o.components()) {
-      const Component& c = *comp;
-      const FieldInfo* target = c.type() ? c.type()->findField("playerObj") : nullptr;
-      if (c.isDestroying() || !target || !target->refObject || target->isArray || target->refObject(c, 0) != &v)
-        continue;
-      const bool f = boolField(c, "isForwardButton"), l = boolField(c, "isLeftTurnButton"),
-                 r = boolField(c, "isRightTurnButton");
-      const int roles = f + l + r;
-      if (f && !onlyForward) take(buttons_.forward, area, roles == 1), onlyForward = roles == 1;
-      if (l && !onlyLeft) {
-        take(buttons_.left, area, roles == 1), onlyLeft = roles == 1;
-        buttons_.leftTurn = -numberField(c, "turnSpeed");
-      }
-      if (r && !onlyRight) take(buttons_.right, area, roles == 1), onlyRight = roles == 1;
-    }
-  });
-  return buttons_.forward.get() || buttons_.left.get() || buttons_.right.get();
+  buttons_.forward = found.forward;
+  buttons_.left = found.left;
+  buttons_.right = found.right;
+  buttons_.leftTurn = found.leftTurn;
+  return found.any();
 }
 
 void ScenarioRunner::holdButtons(bool forward, int turn) {
@@ -931,6 +915,7 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
       return Outcome::Done;
     }
     case Cmd::Kind::WaitFor: {
+      if (c.cond.kind == Cond::Kind::Scene) return waitForScene(c);
       const long long limit = std::llround(c.seconds / host_.frameSeconds);
       std::string found;
       for (long long n = 0;; ++n) {
@@ -998,9 +983,45 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
   return Outcome::Done;
 }
 
+// A scene loads at the end of a frame and starts at the beginning of the
+// next: the wait ends there, inside that frame, after its objects' start-up
+// and before its updates, and the commands up to the next one that lets time
+// pass run there too, as a player's first tap would meet the scene.
+ScenarioRunner::Outcome ScenarioRunner::waitForScene(const Cmd& c) {
+  const long long limit = std::llround(c.seconds / host_.frameSeconds);
+  std::string found;
+  for (long long n = 0;; ++n) {
+    Check k = evaluate(c.cond, found);
+    if (k == Check::Holds) return expectResult(c, true, "");
+    if (n >= limit) return expectResult(c, false, "after " + num(c.seconds) + " s: " + found);
+    bool met = false;
+    Outcome inside = Outcome::Done;
+    engine_.setSceneStartHook([&] {
+      std::string ignored;
+      if (evaluate(c.cond, ignored) != Check::Holds) return;
+      met = true;
+      engine_.setSceneStartHook(nullptr);
+      inside = expectResult(c, true, "");
+      if (inside == Outcome::Done) inside = runUntilTimePasses();
+      applyDriving();  // a drive given here holds from this frame on
+    });
+    Outcome o = stepFrame();
+    engine_.setSceneStartHook(nullptr);
+    if (met) return inside != Outcome::Done ? inside : o;
+    if (o != Outcome::Done) return o;
+  }
+}
+
+ScenarioRunner::Outcome ScenarioRunner::runUntilTimePasses() {
+  while (next_ < end_ && !scenario_.commands[next_].passesTime())
+    if (Outcome o = runCommand(scenario_.commands[next_++]); o != Outcome::Done) return o;
+  return Outcome::Done;
+}
+
 ScenarioRunner::Outcome ScenarioRunner::run(size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i)
-    if (Outcome o = runCommand(scenario_.commands[i]); o != Outcome::Done) return o;
+  end_ = to;
+  for (next_ = from; next_ < end_;)
+    if (Outcome o = runCommand(scenario_.commands[next_++]); o != Outcome::Done) return o;
   return Outcome::Done;
 }
 

@@ -80,6 +80,9 @@ class ScenarioRunner {
   enum class Check { Holds, NotYet, Error };
 
   Outcome run(size_t from, size_t to);
+  // Runs the next commands up to the first that lets time pass.
+  Outcome runUntilTimePasses();
+  Outcome waitForScene(const ScenarioCommand& c);
   Outcome runCommand(const ScenarioCommand& c);
   Outcome stepFrame();
   Outcome fail(const ScenarioCommand& c, const std::string& why);
@@ -120,6 +123,7 @@ class ScenarioRunner {
   const Scenario& scenario_;
   ScenarioHost host_;
   size_t setupEnd_ = 0;
+  size_t next_ = 0, end_ = 0;  // the command run() takes next, and where it stops
   bool inSetup_ = false;
   int passed_ = 0, failed_ = 0;
   std::string message_;

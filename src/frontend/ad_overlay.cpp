@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/ads_sdk/ad_network.h"
 
@@ -31,6 +32,18 @@ bool AdOverlay::press(AdNetwork* ads, float x, float y, const CanvasFit& fit) {
   if (!ads || !ads->fullScreenShowing()) return false;
   if (closeButton(fit).contains(x, y)) ads->closeFullScreen();
   return true;
+}
+
+bool AdOverlay::pressBanner(AdNetwork* ads, float x, float y, const CanvasFit& fit) {
+  if (!ads) return false;
+  std::vector<AdBannerState> banners = ads->banners();
+  // The last drawn is on top.
+  for (size_t i = banners.size(); i-- > 0;) {
+    const AdBannerState& b = banners[i];
+    if (!b.visible || !b.loaded) continue;  // only what is drawn takes a tap
+    if (bannerRect(b.position, b.width, b.height, fit).contains(x, y)) return ads->clickBanner(i);
+  }
+  return false;
 }
 
 void AdOverlay::paint(ImDrawList* dl, const AdNetwork* ads, const FontSet& fonts, const CanvasFit& fit) const {

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <unistd.h>
+#endif
 
 namespace farm {
 
@@ -174,10 +179,48 @@ namespace {
 void audioCallback(void* user, Uint8* stream, int len) {
   static_cast<AudioMixer*>(user)->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
 }
+
+// While SDL looks for a sound device, its back-ends (the ALSA library above
+// all) write their complaints straight to the process's standard error, a
+// dozen lines on a machine without a sound card. They are held in a
+// scratch file for that time and dropped: open() reports the outcome in
+// one line through its caller.
+class QuietStderr {
+ public:
+  QuietStderr() {
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+    std::fflush(stderr);
+    sink_ = std::tmpfile();
+    if (!sink_) return;
+    saved_ = dup(STDERR_FILENO);
+    if (saved_ < 0 || dup2(fileno(sink_), STDERR_FILENO) < 0) restore();
+#endif
+  }
+  ~QuietStderr() { restore(); }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  void restore() {
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+    }
+    if (sink_) std::fclose(sink_);
+    sink_ = nullptr;
+#endif
+  }
+  std::FILE* sink_ = nullptr;
+  int saved_ = -1;
+};
 }  // namespace
 
 bool AudioMixer::open(std::string& error) {
   if (device_) return true;
+  QuietStderr quiet;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;

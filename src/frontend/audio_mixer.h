@@ -28,7 +28,8 @@ class AudioMixer {
  public:
   AudioMixer();
   ~AudioMixer();
-  // Opens the default output device; false (and silent) when there is none.
+  // Opens the default output device; false (and silent) when there is none,
+  // with SDL's reason in `error`. Nothing reaches the terminal meanwhile.
   bool open(std::string& error);
   void close();
   bool isOpen() const { return device_ != 0; }

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/driving_buttons.h"
+#include "app/recorder.h"
 #include "frontend/ui_painter.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace farm {
@@ -119,6 +124,59 @@ void DrivingControls::paint(ImDrawList* dl, float k) const {
     dl->AddCircleFilled(ImVec2(c.x + std::cos(top) * r * 0.88f, c.y + std::sin(top) * r * 0.88f), r * 0.09f,
                         rgba(Vec3{0.95f, 0.75f, 0.2f}, 1), 16);
   }
+}
+
+// ---------------------------------------------------------------- keys on the button vehicles
+
+bool ButtonKeys::release(int role, Recorder* recorder) {
+  PressArea* area = held_[role].get();
+  held_[role] = {};
+  if (!area) return false;
+  for (const auto& other : held_)
+    if (other.get() == area) return false;  // a button of two roles stays held for the other key
+  if (!area->pressed()) return false;
+  if (recorder) recorder->pressEnd(*area);
+  area->pressEnd();
+  return true;
+}
+
+bool ButtonKeys::apply(Engine& e, const DrivingControls::Keys& keys, Recorder* recorder) {
+  const bool want[3] = {keys.up, keys.left, keys.right};
+  bool ran = false;
+  // Releases first: a hidden button lets go as it would under a finger.
+  for (int i = 0; i < 3; ++i) {
+    PressArea* area = held_[i].get();
+    if (area && (!want[i] || !area->object().activeInHierarchy())) ran |= release(i, recorder);
+  }
+  bool newlyDown = false;
+  for (int i = 0; i < 3; ++i) newlyDown |= want[i] && !down_[i];
+  std::copy(std::begin(want), std::end(want), std::begin(down_));
+  if (!newlyDown) return ran;
+  const DrivingButtons found = findDrivingButtons(e, nullptr);
+  if (!found.any()) return ran;
+  const Ref<PressArea>* byRole[3] = {&found.forward, &found.left, &found.right};
+  const bool adUp = e.ads && e.ads->fullScreenShowing();
+  for (int i = 0; i < 3; ++i) {
+    PressArea* area = byRole[i]->get();
+    if (!want[i] || held_[i].get() || !area || adUp || !area->enabled() || !area->interactable) continue;
+    bool heldByKey = false;
+    for (const auto& other : held_) heldByKey |= other.get() == area;
+    if (!heldByKey) {
+      if (area->pressed()) continue;  // a finger has it: the key leaves it alone
+      if (recorder) recorder->pressBegin(*area);
+      area->pressBegin();
+      ran = true;
+    }
+    held_[i] = Ref<PressArea>(area);
+  }
+  return ran;
+}
+
+bool ButtonKeys::releaseAll(Recorder* recorder) {
+  bool ran = false;
+  for (int i = 0; i < 3; ++i) ran |= release(i, recorder);
+  for (bool& d : down_) d = false;
+  return ran;
 }
 
 }  // namespace farm

@@ -58,11 +58,6 @@ void PointerRouter::move(long long id, float x, float y, const UiLayout& ui) {
   const UiNode* ctl = hit.control >= 0 ? &ui.nodes()[static_cast<size_t>(hit.control)] : nullptr;
   if (Button* b = h.button.get()) {
     h.over = ctl && ctl->button == b;
-  } else if (PressArea* p = h.press.get()) {
-    if (!ctl || ctl->press != p) {  // slid off: the press ends here
-      endPress(*p);
-      held_.erase(it);
-    }
   } else if (h.slider) {
     slideTo(h, x);
   }

@@ -1,8 +1,9 @@
 // Mouse and finger presses on the UI: a press lands on the topmost control
 // under it. A button clicks when the press is released over it (and only if
 // it can be clicked and no full-screen ad is up); a press area reports
-// press-begin on the way down and press-end on release or when the pointer
-// slides off it; a slider follows the pointer while held.
+// press-begin on the way down and press-end to that same area on release,
+// wherever the pointer is then (a thumb drifting off the cart's button must
+// not stop the cart); a slider follows the pointer while held.
 #pragma once
 #include <map>
 

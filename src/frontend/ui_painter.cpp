@@ -279,9 +279,6 @@ void paintUi(ImDrawList* dl, const UiLayout& ui, const FontSet& fonts, const Poi
       } else if (pointers.looksPressed(n.object)) {
         tint = {0.75f, 0.75f, 0.75f};
       }
-    } else if (n.slider && !n.slider->interactable) {
-      tint = {0.62f, 0.62f, 0.62f};
-      fade = 0.6f;
     }
 
     bool drewGraphic = false;
@@ -313,15 +310,18 @@ void paintUi(ImDrawList* dl, const UiLayout& ui, const FontSet& fonts, const Poi
       const Slider& s = *n.slider;
       float range = s.maxValue - s.minValue;
       float t = range != 0 ? std::clamp((s.value - s.minValue) / range, 0.0f, 1.0f) : 0.0f;
-      float cy = (p0.y + p1.y) * 0.5f, th = std::max(4.0f, (p1.y - p0.y) * 0.3f);
+      float cy = (p0.y + p1.y) * 0.5f, th = std::max(4.0f, (p1.y - p0.y) * (s.interactable ? 0.3f : 0.5f));
       float kx = p0.x + (p1.x - p0.x) * t;
       dl->AddRectFilled(ImVec2(p0.x, cy - th * 0.5f), ImVec2(p1.x, cy + th * 0.5f),
                         rgba(mul(Vec3{0.2f, 0.2f, 0.22f}, tint), 0.85f * fade), th * 0.5f);
       dl->AddRectFilled(ImVec2(p0.x, cy - th * 0.5f), ImVec2(kx, cy + th * 0.5f),
                         rgba(mul(Vec3{0.35f, 0.75f, 0.3f}, tint), fade), th * 0.5f);
-      float kr = std::max(6.0f, (p1.y - p0.y) * 0.45f);
-      dl->AddCircleFilled(ImVec2(kx, cy), kr, rgba(mul(Vec3{0.96f, 0.96f, 0.96f}, tint), fade), 24);
-      dl->AddCircle(ImVec2(kx, cy), kr, rgba(Vec3{0.3f, 0.3f, 0.3f}, 0.6f * fade), 24, 1.5f);
+      // A slider the player cannot drag is a gauge (a rating bar): no knob.
+      if (s.interactable) {
+        float kr = std::max(6.0f, (p1.y - p0.y) * 0.45f);
+        dl->AddCircleFilled(ImVec2(kx, cy), kr, rgba(mul(Vec3{0.96f, 0.96f, 0.96f}, tint), fade), 24);
+        dl->AddCircle(ImVec2(kx, cy), kr, rgba(Vec3{0.3f, 0.3f, 0.3f}, 0.6f * fade), 24, 1.5f);
+      }
     }
     if (n.text) {
       const Text& t = *n.text;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "app/recorder.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/audio_mixer.h"
+#include "frontend/banner_clearance.h"
 #include "frontend/driving_controls.h"
 #include "frontend/gl_api.h"
 #include "frontend/pointer_input.h"
@@ -96,6 +98,7 @@ class WindowPresenter final : public Presenter {
   UiLayout ui_;
   PointerRouter pointers_;
   DrivingControls driving_;
+  ButtonKeys buttonKeys_;
   AdOverlay adOverlay_;
   RainOverlay rain_;
   AudioMixer mixer_;
@@ -109,7 +112,7 @@ class WindowPresenter final : public Presenter {
 
 // ---------------------------------------------------------------- opening
 
-bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
+bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   engine_ = &e;
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -133,14 +136,14 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+  window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     shutdown();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 480, 270);
+  SDL_SetWindowMinimumSize(window_, std::min(480, o.width), std::min(270, o.height));
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
     error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
@@ -177,7 +180,8 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
       if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accel_ = SDL_SensorOpen(i);
 
   std::string audioError;
-  if (!mixer_.open(audioError)) std::fprintf(stderr, "farm: playing without sound (%s)\n", audioError.c_str());
+  if (!mixer_.open(audioError))
+    std::fprintf(stderr, "farm: no sound device, playing without sound (%s)\n", audioError.c_str());
   std::weak_ptr<SoundQueue> q = sounds_;
   e.trace().addListener([q](const TraceEvent& ev) {
     if (ev.kind != "audio") return;
@@ -196,6 +200,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions&, std::string& error) {
     if (queue->listening && queue->shots.size() < 64) queue->shots.push_back(shot);
   });
   e.device().urlOpener = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+  e.device().keyboard = true;  // the driving hint names the keys too
 
   start_ = SDL_GetPerformanceCounter();
   return true;
@@ -245,6 +250,7 @@ void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {
   if (recorder_ && e.ads && e.ads->fullScreenShowing() && AdOverlay::closeButton(ui_.fit()).contains(x, y))
     recorder_->adClosed();
   if (adOverlay_.press(e.ads, x, y, ui_.fit())) return;
+  if (AdOverlay::pressBanner(e.ads, x, y, ui_.fit())) return;  // the banner's, not the game's
   gameCodeRan_ = true;
   if (pointers_.down(id, x, y, ui_, false)) return;
   if (scan_.drivingUI) driving_.down(id, x, y);
@@ -285,6 +291,7 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           pointers_.cancelAll();
           driving_.releaseAll();
+          if (buttonKeys_.releaseAll(recorder_)) gameCodeRan_ = true;
           break;
         case SDL_WINDOWEVENT_MINIMIZED: setForeground(e, false); break;
         case SDL_WINDOWEVENT_RESTORED: setForeground(e, true); break;
@@ -338,12 +345,6 @@ float WindowPresenter::readTilt() const {
 }
 
 void WindowPresenter::updateDriving(float dt) {
-  DrivingUI* d = scan_.drivingUI;
-  if (!d) {
-    driving_.releaseAll();
-    return;
-  }
-  driving_.layout(static_cast<int>(VehicleKit::scheme), ui_.fit());
   const Uint8* k = SDL_GetKeyboardState(nullptr);
   DrivingControls::Keys keys;
   keys.up = k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W];
@@ -351,6 +352,13 @@ void WindowPresenter::updateDriving(float dt) {
   keys.left = k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A];
   keys.right = k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D];
   if (engine_->ads && engine_->ads->fullScreenShowing()) keys = {};
+  buttonKeys_.apply(*engine_, keys, recorder_);  // the animal-drawn vehicles' buttons
+  DrivingUI* d = scan_.drivingUI;
+  if (!d) {
+    driving_.releaseAll();
+    return;
+  }
+  driving_.layout(static_cast<int>(VehicleKit::scheme), ui_.fit());
   float tilt = VehicleKit::scheme == ControlScheme::Tilt ? readTilt() : 0.0f;
   driving_.apply(*d, keys, tilt, dt);
   if (recorder_) recorder_->drivingInputs(*d);
@@ -470,7 +478,12 @@ bool WindowPresenter::screenshot(const std::string& file) {
   for (int y = 0; y < fbH_; ++y)
     std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(fbH_ - 1 - y) * row), row,
                 flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row));
-  return stbi_write_png(file.c_str(), fbW_, fbH_, 3, flipped.data(), static_cast<int>(row)) != 0;
+  if (stbi_write_png(file.c_str(), fbW_, fbH_, 3, flipped.data(), static_cast<int>(row)) == 0) return false;
+  // Beside the picture, where its controls and the banners were, for the
+  // tests that check nothing a player needs lies under a banner.
+  std::ofstream layout(layoutFileFor(file), std::ios::trunc);
+  layout << layoutReport(ui_, engine_ ? engine_->ads : nullptr, winW_, winH_) << "\n";
+  return static_cast<bool>(layout.flush());
 }
 
 double WindowPresenter::clock() const {

@@ -16,6 +16,7 @@ void registerGameTypes() {
   registerAdsTypes();
   registerAnalyticsTypes();
   registerDiagTypes();
+  registerPresentationTypes();
 }
 
 }  // namespace farm

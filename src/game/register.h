@@ -13,4 +13,5 @@ void registerMenuTypes();
 void registerAdsTypes();
 void registerAnalyticsTypes();
 void registerDiagTypes();
+void registerPresentationTypes();
 }  // namespace farm

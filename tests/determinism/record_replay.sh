@@ -4,8 +4,8 @@
 # first level the gas pedal held with the mouse while a key steers, the arrow
 # keys, Escape for the pause panel, the window unmapped and mapped again
 # (background, foreground), home through the pause panel, and in the ox-cart
-# level its press-and-hold buttons (held, slid off, held into the pause
-# panel), all recorded with --record. The recording is then replayed headless from an
+# level its press-and-hold buttons (held, slid off, held by the Left key,
+# held into the pause panel), all recorded with --record. The recording is then replayed headless from an
 # empty data directory: it must pass its own checks (the scene and every
 # stored value at the end) and write the same scene, store, analytics and ad
 # records as the session, frame for frame.
@@ -164,6 +164,7 @@ sleep 0.2
 xdotool mousemove --window "$wid" $FORWARD mousedown 1; sleep 0.5; xdotool mouseup 1
 xdotool mousemove --window "$wid" $RIGHT mousedown 1; sleep 0.3
 xdotool mousemove --window "$wid" 640 300; sleep 0.2; xdotool mouseup 1   # slid off
+xdotool keydown Left; sleep 0.3; xdotool keyup Left                       # a key holds the cart's left button
 xdotool mousemove --window "$wid" $FORWARD mousedown 1; sleep 0.3
 xdotool key Escape; sleep 0.3; xdotool mouseup 1                          # held into the pause
 wait_for 'level_pause4' 1
@@ -178,7 +179,8 @@ trap - EXIT
 # ---- what the recording holds
 for line in '^seed [0-9]' '^set Coins 5000$' '^set Cash 300$' '^wait [0-9.]*  # frame ' '^press path:' \
             '^ads close$' '^controls path:' '^app background$' '^app foreground$' '^expect scene ' \
-            '^expect store SelectedMode 0$' '^down path:.*/cart_buttons_forward$' '^up path:.*/cart_buttons_right$'; do
+            '^expect store SelectedMode 0$' '^down path:.*/cart_buttons_forward$' '^up path:.*/cart_buttons_right$' \
+            '^down path:.*/cart_buttons_left$' '^up path:.*/cart_buttons_left$'; do
   grep -q -- "$line" rec.scn || fail "the recording has no line matching '$line'"
 done
 grep -q '^controls path:[^ ]* 1 ' rec.scn || fail "the gas pedal held with the mouse is not in the recording"

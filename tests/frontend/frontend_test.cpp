@@ -276,9 +276,11 @@ TEST_F(UiFixture, PressedLookFollowsThePointer) {
   EXPECT_FALSE(r.looksPressed(&b.object()));
 }
 
-TEST_F(UiFixture, PressAreaBeginsOnDownAndEndsOnReleaseOrSlidingOff) {
+TEST_F(UiFixture, PressAreaBeginsOnDownAndEndsOnReleaseWhereverItIsLifted) {
   Object& pedal = rect("Pedal", canvas, {0.5f, 0.5f, 0}, {0, 0, 0}, {200, 200, 0});
   PressArea& p = pedal.add<PressArea>();
+  Object& other = rect("Other", canvas, {0.1f, 0.1f, 0}, {0, 0, 0}, {100, 100, 0});
+  PressArea& q = other.add<PressArea>();
   show();
   layout();
   PointerRouter r;
@@ -289,12 +291,22 @@ TEST_F(UiFixture, PressAreaBeginsOnDownAndEndsOnReleaseOrSlidingOff) {
   r.up(1, 650, 370, ui, false);
   EXPECT_FALSE(p.pressed());
 
+  // A drifting thumb keeps its press: off the control, onto another and back.
   r.down(2, 640, 360, ui, false);
-  r.move(2, 10, 10, ui);  // the finger slides off
+  r.move(2, 10, 10, ui);
+  EXPECT_TRUE(p.pressed());
+  r.move(2, 128, 72, ui);  // over the other area, which the press did not begin on
+  EXPECT_TRUE(p.pressed());
+  EXPECT_FALSE(q.pressed());
+  r.move(2, 640, 360, ui);
+  EXPECT_TRUE(p.pressed());
+  r.move(2, 10, 10, ui);
+  r.up(2, 10, 10, ui, false);  // lifted off it: the press still ends on it
   EXPECT_FALSE(p.pressed());
-  r.move(2, 640, 360, ui);  // and back: no new press without a new touch
+  r.down(5, 640, 360, ui, false);
+  r.up(5, 128, 72, ui, false);  // lifted over the other area: only the first ends
   EXPECT_FALSE(p.pressed());
-  r.up(2, 640, 360, ui, false);
+  EXPECT_FALSE(q.pressed());
 
   r.down(3, 640, 360, ui, true);  // under a full-screen ad nothing is pressed
   EXPECT_FALSE(p.pressed());

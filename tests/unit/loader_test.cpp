@@ -45,10 +45,13 @@ class LtHolder : public Behaviour {
   Ref<Object> thing;
   Ref<LtTarget> target;
   std::vector<Ref<Object>> things;
+  static int herd;  // class-level: scenes cannot set it
   // What the references held when the engine ran onCreate after the load.
   bool targetSeenAtCreate = false;
   void onCreate() override { targetSeenAtCreate = static_cast<bool>(target); }
 };
+
+int LtHolder::herd = 0;
 
 void bindTestTypes() {
   static bool done = false;
@@ -65,7 +68,8 @@ void bindTestTypes() {
       .field("numbers", &LtHolder::numbers)
       .field("thing", &LtHolder::thing)
       .field("target", &LtHolder::target)
-      .field("things", &LtHolder::things);
+      .field("things", &LtHolder::things)
+      .classField("herd", &LtHolder::herd);
 }
 
 class LoaderTest : public ::testing::Test {
@@ -141,6 +145,8 @@ TEST_F(LoaderTest, RefusesBadFilesWithOneErrorNamingFileObjectAndField) {
        R"(scenes/test.json: b: collider.radius: expected a number, found the string "big")"},
       {"unknown field", {}, R"({"objects": [{"id": "a", "components": [{"type": "LtHolder", "fields": {"cout": 1}}]}]})",
        "scenes/test.json: a: LtHolder.cout: unknown field of LtHolder"},
+      {"class-level value", {}, R"({"objects": [{"id": "a", "components": [{"type": "LtHolder", "fields": {"herd": 4}}]}]})",
+       "scenes/test.json: a: LtHolder.herd: a class-level value of LtHolder, not set by scenes"},
       {"wrong value type", {},
        R"({"objects": [{"id": "root", "children": [{"id": "a", "components": [{"type": "LtHolder", "fields": {"count": "three"}}]}]}]})",
        R"(scenes/test.json: root/a: LtHolder.count: expected an integer, found the string "three")"},

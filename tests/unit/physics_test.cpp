@@ -634,14 +634,20 @@ void buildField(Field& f, unsigned seed) {
     }
     return &o;
   };
+  // Appended, not "s" + to_string(i): GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+  auto named = [](const char* prefix, int i) {
+    std::string n = prefix;
+    n += std::to_string(i);
+    return n;
+  };
   std::vector<Object*> all;
-  for (int i = 0; i < 300; ++i) all.push_back(add("s" + std::to_string(i), false));
+  for (int i = 0; i < 300; ++i) all.push_back(add(named("s", i), false));
   for (int i = 0; i < 3; ++i) {  // statics far larger than a cell
     Object* big = all[static_cast<size_t>(i)];
     if (auto* c = big->get<BoxCollider>()) c->size = {30, 1, 30};
     else big->get<SphereCollider>()->radius = 15;
   }
-  for (int i = 0; i < 12; ++i) all.push_back(add("b" + std::to_string(i), true));
+  for (int i = 0; i < 12; ++i) all.push_back(add(named("b", i), true));
   for (Object* o : all) o->setActive(true);
 }
 

@@ -315,6 +315,7 @@ const std::vector<std::string>& farmEnumNames(Mood) {
 class ScenarioProbe : public Behaviour {
  public:
   static Ref<ScenarioProbe> instance;
+  static int herd;  // class-level: one for every probe
   int count = 0;
   float speed = 1;
   bool started = false;
@@ -341,6 +342,7 @@ class ScenarioProbe : public Behaviour {
   static void bind() {
     Bind<ScenarioProbe>("ScenarioProbe")
         .instance(&ScenarioProbe::instance)
+        .classField("herd", &ScenarioProbe::herd)
         .field("count", &ScenarioProbe::count)
         .field("speed", &ScenarioProbe::speed)
         .field("started", &ScenarioProbe::started)
@@ -361,6 +363,7 @@ class ScenarioProbe : public Behaviour {
   }
 };
 Ref<ScenarioProbe> ScenarioProbe::instance;
+int ScenarioProbe::herd = 3;
 
 // An ad network whose full-screen ad is on screen when the test says so.
 class ScreenAd : public AdNetwork {
@@ -498,6 +501,29 @@ TEST_F(ScenarioPlay, FieldsOfEveryScalarKindAndReferences) {
   EXPECT_EQ(first->scores[1], 25);
 }
 
+// A class-level value reads and writes like a field, with or without a live
+// behaviour of its class.
+TEST_F(ScenarioPlay, ClassLevelValuesAreFieldsWithoutAnInstance) {
+  ScenarioProbe::herd = 3;
+  ASSERT_EQ(play("expect field @ScenarioProbe.herd 3\nsetfield @ScenarioProbe.herd 7\n"), Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(ScenarioProbe::herd, 7);
+  engine.destroy(first->object().parent());
+  engine.step(1.0 / 60);
+  ASSERT_EQ(play("expect field @ScenarioProbe.herd 7\nsetfield @ScenarioProbe.herd 2\n"
+                 "expect field @ScenarioProbe.herd 2\n"),
+            Outcome::Done)
+      << runner->message();
+  EXPECT_EQ(ScenarioProbe::herd, 2);
+  std::string message;
+  EXPECT_EQ(play("expect field @ScenarioProbe.herd 5\n", &message), Outcome::Failed);
+  EXPECT_EQ(message, "expect failed: 1: field @ScenarioProbe.herd 5: found 2");
+  for (const char* bad : {"setfield @ScenarioProbe.herd many", "expect field @ScenarioProbe.herd[0] 1",
+                          "expect shown @ScenarioProbe.herd"})
+    EXPECT_THROW(checkScenarioNames(parseScenario(bad, "t.scn")), ScenarioError) << bad;
+  ScenarioProbe::herd = 3;
+}
+
 TEST_F(ScenarioPlay, CallConvertsTheArgumentToTheOperationsKind) {
   ASSERT_EQ(play("call @ScenarioProbe.Add 4\n"
                  "call @ScenarioProbe.Scale 2.5\n"
@@ -632,6 +658,81 @@ TEST_F(ScenarioPlay, MissingServicesAreTracedAsUnsupported) {
 TEST_F(ScenarioPlay, ExpectAfterAMarkSeesOnlyLaterRecords) {
   ASSERT_EQ(play("press name:Go\nmark later\nexpect not-traced press \"name:Go\"\npress name:Go\n"
                  "expect traced press \"name:Go clicked\"\n"),
+            Outcome::Done)
+      << runner->message();
+}
+
+// A scene's controller that wires its button and sets a field at start-up,
+// as the menu controller does.
+class SceneWirer : public Behaviour {
+ public:
+  Ref<Button> button;
+  bool wired = false;
+  int clicks = 0, frames = 0;
+  void onStart() override {
+    wired = true;
+    if (button) button->addListener([this] { ++clicks; });
+  }
+  void onFrame() override { ++frames; }
+  static void bind() {
+    Bind<SceneWirer>("SceneWirer")
+        .field("button", &SceneWirer::button)
+        .field("wired", &SceneWirer::wired)
+        .field("clicks", &SceneWirer::clicks)
+        .field("frames", &SceneWirer::frames);
+  }
+};
+
+// Scene 1 ("Yard") is a wired button and an unwired one, loaded at the end of the first frame.
+class ScenarioSceneStart : public ScenarioPlay {
+ protected:
+  void SetUp() override {
+    ScenarioPlay::SetUp();
+    static bool bound = false;
+    if (!bound) {
+      SceneWirer::bind();
+      bound = true;
+    }
+    engine.setSceneTable({{"Lane", ""}, {"Yard", ""}});
+    engine.setSceneBuilder([](Engine& e, int index, const SceneEntry&) {
+      if (index != 1) return;
+      Object& start = e.createObject("Start");
+      Button& b = start.add<Button>();
+      e.createObject("Idle").add<Button>();
+      e.createObject("Wirer").add<SceneWirer>().button = Ref<Button>(&b);
+    });
+    engine.loadScene(1);
+  }
+};
+
+// A command after `waitfor scene` meets the scene as a player's first tap
+// would: started (buttons wired, start-up fields set), not yet updated.
+TEST_F(ScenarioSceneStart, WaitforSceneHoldsOnceItsObjectsHaveStarted) {
+  ASSERT_EQ(play("waitfor scene Yard 1\n"
+                 "expect field @SceneWirer.wired true\n"
+                 "expect field @SceneWirer.frames 0\n"
+                 "press name:Start\n"
+                 "expect traced press \"name:Start clicked\"\n"
+                 "expect field @SceneWirer.clicks 1\n"
+                 "wait 0.05\n"
+                 "expect field @SceneWirer.frames 4\n"
+                 "waitfor scene 1\n"),
+            Outcome::Done)
+      << runner->message();
+  // Loaded in frame 1, started in frame 2 (whose update follows the commands), then three frames.
+  EXPECT_EQ(engine.frameCount(), 5u);
+}
+
+TEST_F(ScenarioSceneStart, ALoadedSceneIsNotYetTheSceneUntilItStarts) {
+  std::string message;
+  ASSERT_EQ(play("wait 0.0167\nexpect scene Yard\n", &message), Outcome::Failed);
+  EXPECT_EQ(message, "expect failed: 2: scene Yard: found scene 1 Yard, not started yet");
+}
+
+TEST_F(ScenarioSceneStart, APressOnAButtonNothingListensToIsNotAClick) {
+  ASSERT_EQ(play("waitfor scene Yard 1\npress name:Idle\n"
+                 "expect traced press \"name:Idle ignored (no handler)\"\n"
+                 "expect not-traced press \"name:Idle clicked\"\n"),
             Outcome::Done)
       << runner->message();
 }

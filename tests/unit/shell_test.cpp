@@ -5,9 +5,11 @@
 #include "game/register.h"
 #include "game/shell/preffs_manager.h"
 #include "game/shell/scene_table.h"
+#include "game/shell/splash_loading_bar.h"
 #include "game/shell/splash_screen_script.h"
 #include "platform/core/engine.h"
 #include "platform/scene_io/loader.h"
+#include "platform/ui/ui.h"
 
 using namespace farm;
 
@@ -25,7 +27,16 @@ class ShellTest : public ::testing::Test {
       if (index == SceneTable::kSplash || (index == SceneTable::kMainMenu && holderInMenu)) {
         e.createObject("Preffs").add<PreffsManager>();
       }
-      if (index == SceneTable::kSplash) root.add<SplashScreenScript>().loadingTime = splashTime;
+      if (index != SceneTable::kSplash) return;
+      auto& splash = root.add<SplashScreenScript>();
+      splash.loadingTime = splashTime;
+      Object& bar = e.createObject("Bar");
+      auto& fill = bar.add<Image>();
+      fill.filled = true;
+      auto& loading = bar.add<SplashLoadingBar>();
+      loading.splash = Ref<SplashScreenScript>(&splash);
+      loading.bar = Ref<Image>(&fill);
+      barFill = Ref<Image>(&fill);
     });
   }
 
@@ -38,6 +49,7 @@ class ShellTest : public ::testing::Test {
   Engine engine;
   int splashTime = 3;
   bool holderInMenu = false;
+  Ref<Image> barFill;  // the splash's loading bar
 };
 
 TEST_F(ShellTest, SplashLoadsTheMainMenuExactlyAfterItsLoadingTime) {
@@ -47,6 +59,24 @@ TEST_F(ShellTest, SplashLoadsTheMainMenuExactlyAfterItsLoadingTime) {
   EXPECT_EQ(engine.sceneIndex(), SceneTable::kSplash) << "2.75 s after the start";
   engine.step(0.25);
   EXPECT_EQ(engine.sceneIndex(), SceneTable::kMainMenu) << "3 s after the start";
+}
+
+TEST_F(ShellTest, SplashLoadingBarFillsOverTheSplashTimeAndIsFullAsTheMenuLoads) {
+  engine.loadSceneNow(SceneTable::kSplash);
+  engine.step(0.25);  // the splash and its bar start in this frame
+  ASSERT_TRUE(barFill);
+  EXPECT_FLOAT_EQ(barFill->fillAmount(), 0) << "empty on the first frame";
+  for (float want : {1.0f / 12, 2.0f / 12, 3.0f / 12}) {
+    engine.step(0.25);
+    EXPECT_NEAR(barFill->fillAmount(), want, 1e-5);
+  }
+  for (int i = 0; i < 7; ++i) engine.step(0.25);
+  EXPECT_NEAR(barFill->fillAmount(), 10.0f / 12, 1e-5);
+  engine.step(0.25);
+  EXPECT_NEAR(barFill->fillAmount(), 11.0f / 12, 1e-5) << "the last frame before the menu";
+  engine.setTimeScale(0);  // paused: the splash's wait and its bar both hold
+  engine.step(0.25);
+  EXPECT_NEAR(barFill->fillAmount(), 11.0f / 12, 1e-5);
 }
 
 TEST_F(ShellTest, SplashWaitIsGameTimeAndLoadsOnlyOnce) {

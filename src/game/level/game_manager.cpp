@@ -397,6 +397,14 @@ void GameManager::RewardUser() {
   store.setInt(PreffsManager::cash, plus(store.getInt(PreffsManager::cash), perLevelValue(cashRewardForEachLevel, n)));
 }
 
+int GameManager::coinsRewardOfStoredLevel() const {
+  return perLevelValue(coinsRewardForEachLevel, storedLevel());
+}
+
+int GameManager::cashRewardOfStoredLevel() const {
+  return perLevelValue(cashRewardForEachLevel, storedLevel());
+}
+
 void GameManager::IncrementLevel() {
   Store& store = engine().store();
   const int level = store.getInt(PreffsManager::levelNumberOffRoadMode);

@@ -105,6 +105,11 @@ class GameManager : public Behaviour {
   Ref<Object> loadingScreen;
   int loadingTime = 0;  // seconds behind the loading screen
 
+  // This level's coin and cash rewards as RewardUser pays them (the
+  // completion panels show them).
+  int coinsRewardOfStoredLevel() const;
+  int cashRewardOfStoredLevel() const;
+
   // The gameplay controller of the running gameplay scene.
   static Ref<GameManager> instance;
 

@@ -750,6 +750,11 @@ void MainMenuManager::bind() {
   using M = MainMenuManager;
   Bind<M>("MainMenuManager")
       .instance(&M::instance)
+      .classField("soundCurrentValue", &M::soundCurrentValue)
+      .classField("musicCurrentValue", &M::musicCurrentValue)
+      .classField("videosWatchedVehicleSelection", &M::videosWatchedVehicleSelection)
+      .classField("currentVehicleNumber", &M::currentVehicleNumber)
+      .classField("appOpenAddStatus", &M::appOpenAddStatus)
       .field("totalCoinsText", &M::totalCoinsText)
       .field("totalCashText", &M::totalCashText)
       .field("clickAudioSource", &M::clickAudioSource)

@@ -48,6 +48,9 @@ void CustomAnimalControllerScript::onDisable() {
 
 void CustomAnimalControllerScript::bind() {
   Bind<CustomAnimalControllerScript>("CustomAnimalControllerScript")
+      .classField("pressingleft", &CustomAnimalControllerScript::pressingleft)
+      .classField("pressingRight", &CustomAnimalControllerScript::pressingRight)
+      .classField("pressingForward", &CustomAnimalControllerScript::pressingForward)
       .field("oxOneAnimator", &CustomAnimalControllerScript::oxOneAnimator)
       .field("oxTwoAnimator", &CustomAnimalControllerScript::oxTwoAnimator)
       .field("manAnimator", &CustomAnimalControllerScript::manAnimator)

@@ -47,6 +47,9 @@ void CustomCartControllerScript::onDisable() {
 
 void CustomCartControllerScript::bind() {
   Bind<CustomCartControllerScript>("CustomCartControllerScript")
+      .classField("pressingleft", &CustomCartControllerScript::pressingleft)
+      .classField("pressingRight", &CustomCartControllerScript::pressingRight)
+      .classField("pressingForward", &CustomCartControllerScript::pressingForward)
       .field("playerObj", &CustomCartControllerScript::playerObj)
       .field("oxAnimator", &CustomCartControllerScript::oxAnimator)
       .field("wheelsAnimation", &CustomCartControllerScript::wheelsAnimation)

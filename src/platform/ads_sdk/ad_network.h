@@ -44,6 +44,13 @@ class AdNetwork {
   virtual void setNoFill(bool noFill) = 0;
   // The live banner views, in creation order (destroyed ones are left out).
   virtual std::vector<AdBannerState> banners() const = 0;
+  // The viewer taps the banner at `index` of banners(): a shown, loaded one
+  // takes the tap (traced "banner click"; the ad's page is the network's
+  // business, the game never hears of it). False when nothing took it.
+  virtual bool clickBanner(size_t index) {
+    (void)index;
+    return false;
+  }
   // Where the unit ids file "ad_ids.json" is read (default "content").
   virtual void setContentDir(const std::string& dir) = 0;
 };

@@ -78,6 +78,18 @@ class Network final : public AdNetwork, public std::enable_shared_from_this<Netw
                        b->visible(), b->loaded()});
     return out;
   }
+  bool clickBanner(size_t index) override {
+    size_t i = 0;
+    for (auto& w : banners_) {
+      auto b = w.lock();
+      if (!b || b->destroyed()) continue;
+      if (i++ != index) continue;
+      if (!b->visible() || !b->loaded()) return false;
+      trace(*b, "click");
+      return true;
+    }
+    return false;
+  }
   void setContentDir(const std::string& dir) override { contentDir = dir; }
 
   // --- for the SDK calls ---

@@ -271,6 +271,14 @@ void Engine::step(double dt) {
   gameTime_ += gameDt_;
 
   runStartQueue();
+  if (!sceneStarted_) {
+    sceneStarted_ = true;
+    if (sceneStartHook_) {
+      auto hook = sceneStartHook_;  // a copy: the hook may replace itself
+      hook();
+      runStartQueue();
+    }
+  }
   for (size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i]();
   if (gameDt_ > 0) physics_->step(gameDt_);
 
@@ -434,6 +442,7 @@ void Engine::buildScene(int index) {
     }
   }
   loading_ = false;
+  sceneStarted_ = false;
   sceneIndex_ = index;
   sceneName_ = entry.name;
   std::vector<Object*> made(roots_.begin() + static_cast<long>(before), roots_.end());

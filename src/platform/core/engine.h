@@ -1,7 +1,8 @@
 // The engine: owns the scene objects, the clocks, the delayed calls, the
 // scene table and the platform services, and steps frames.
 //
-// Frame order: clocks; start queue; physics step (contacts, then trigger and
+// Frame order: clocks; start queue (then, in a scene's first frame, the scene
+// start hook and the starts it queued); physics step (contacts, then trigger and
 // collision events); onFrame; due delayed calls (game time, then real time);
 // onLateFrame; end-of-frame destruction; a requested scene load.
 //
@@ -102,6 +103,13 @@ class Engine {
   const std::string& sceneName() const { return sceneName_; }
   // While true, objects made are not shown to hooks until the load finishes.
   bool isLoading() const { return loading_; }
+  // True once the first frame of the current scene has begun: its objects
+  // have run their start-up, as they have before a player's first tap.
+  bool sceneStarted() const { return sceneStarted_; }
+  // Runs in the first frame of each scene load, right after the start queue
+  // and before physics and updates (what the scenario runner does after
+  // `waitfor scene`); starts it queues run before the frame goes on.
+  void setSceneStartHook(std::function<void()> f) { sceneStartHook_ = std::move(f); }
   // Shows to the hooks the objects made by a builder, in file order.
   void activateLoaded(const std::vector<Object*>& newRoots);
   // The first content error met by a mid-run load (the runner stops with code 3).
@@ -188,6 +196,8 @@ class Engine {
   std::string sceneName_;
   int requestedScene_ = -1;
   bool loading_ = false;
+  bool sceneStarted_ = false;
+  std::function<void()> sceneStartHook_;
   std::string contentError_;
 };
 

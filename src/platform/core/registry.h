@@ -54,6 +54,12 @@ struct FieldInfo {
   std::function<bool(Component&, size_t, Object*)> setRef;
   std::function<Object*(const Component&, size_t)> refObject;        // target's object
   std::function<Component*(const Component&, size_t)> refComponent;  // for ComponentRef
+  // A class-level value (one per class, kept across scenes, such as the
+  // menu's shown tractor): read and written without a behaviour; get and set
+  // above reach the same value and ignore the component. Scenes cannot set it.
+  bool classLevel = false;
+  std::function<Value()> readClass;
+  std::function<bool(const Value&)> writeClass;
 };
 
 struct TypeInfo {
@@ -157,6 +163,10 @@ class Bind {
 
   template <class F>
   Bind& field(const std::string& name, F C::*member);
+  // A class-level scalar (int, float, bool, string or enum):
+  //   .classField("currentVehicleNumber", &MainMenuManager::currentVehicleNumber)
+  template <class F>
+  Bind& classField(const std::string& name, F* value);
 
   template <class R>
   Bind& method(const std::string& name, R (C::*fn)()) {

@@ -172,4 +172,24 @@ Bind<C>& Bind<C>::field(const std::string& name, F C::*member) {
   return *this;
 }
 
+template <class C>
+template <class F>
+Bind<C>& Bind<C>::classField(const std::string& name, F* value) {
+  static_assert(std::is_same_v<F, int> || std::is_same_v<F, float> || std::is_same_v<F, bool> ||
+                    std::is_same_v<F, std::string> || HasEnumNames<F>,
+                "class-level fields are scalars");
+  using Ops = detail::ElemOps<F>;
+  FieldInfo f;
+  f.name = name;
+  Ops::describe(f);
+  f.classLevel = true;
+  f.readClass = [value] { return Ops::get(*value); };
+  f.writeClass = [value](const Value& v) { return Ops::set(*value, v); };
+  f.size = [](const Component&) { return size_t(1); };
+  f.get = [value](const Component&, size_t) { return Ops::get(*value); };
+  f.set = [value](Component&, size_t, const Value& v) { return Ops::set(*value, v); };
+  info_.fields.push_back(std::move(f));
+  return *this;
+}
+
 }  // namespace farm

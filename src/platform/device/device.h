@@ -31,6 +31,8 @@ class Device {
   // Float in [min, max].
   float randomRange(float min, float max);
   void seed(uint32_t s) { rng_.seed(s); }
+  // The player has keys to drive with (the desktop window sets it; default false).
+  bool keyboard = false;
   // How the windowed app opens an address (the frontend sets it).
   std::function<void(const std::string&)> urlOpener;
   // The app's foreground notifications: listeners get true on a return to the

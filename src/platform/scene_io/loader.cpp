@@ -667,6 +667,7 @@ class Build {
     const std::string label = t.name + "." + key;
     const FieldInfo* f = fieldOf(t, key);
     if (!f) refuse(*s.file, path, label, "unknown field of " + t.name);
+    if (f->classLevel) refuse(*s.file, path, label, "a class-level value of " + t.name + ", not set by scenes");
     if (!f->isArray) {
       setElement(c, *f, 0, v, s, path, label);
       return;

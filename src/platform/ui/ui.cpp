@@ -214,6 +214,7 @@ void registerUiMediaKitTypes() {
   CarController::bind();
   FollowCamera::bind();
   DrivingUI::bind();
+  DrivingHint::bind();
 }
 
 }  // namespace farm

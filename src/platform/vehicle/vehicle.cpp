@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/device/device.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 
 namespace farm {
 
@@ -230,6 +232,31 @@ void DrivingUI::bind() {
       .field("keyThrottle", &DrivingUI::keyThrottle)
       .field("keySteer", &DrivingUI::keySteer)
       .field("scenarioDriving", &DrivingUI::scenarioDriving);
+}
+
+// --- driving hint ---
+
+std::string DrivingHint::textFor(ControlScheme scheme, bool keys) const {
+  const std::string& base = scheme == ControlScheme::SteeringWheel ? wheelText
+                            : scheme == ControlScheme::Tilt        ? tiltText
+                                                                   : touchText;
+  if (!keys || keysText.empty()) return base;
+  return base.empty() ? keysText : base + " \u00b7 " + keysText;
+}
+
+void DrivingHint::onFrame() {
+  Text* t = object().get<Text>();
+  if (!t) return;
+  std::string want = textFor(VehicleKit::scheme, engine().device().keyboard);
+  if (t->text != want) t->text = std::move(want);
+}
+
+void DrivingHint::bind() {
+  Bind<DrivingHint>("DrivingHint")
+      .field("touchText", &DrivingHint::touchText)
+      .field("wheelText", &DrivingHint::wheelText)
+      .field("tiltText", &DrivingHint::tiltText)
+      .field("keysText", &DrivingHint::keysText);
 }
 
 // --- autopilot ---

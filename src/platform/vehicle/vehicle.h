@@ -76,6 +76,20 @@ class DrivingUI : public Behaviour {
   Ref<CarController> lastCar_;
 };
 
+// The line under the driving controls that tells how to drive: the text of
+// the chosen control scheme, followed by `keysText` where the player has
+// keys (the desktop window). Sets the Text on its own object every frame, so
+// a scheme changed in the settings shows at once.
+class DrivingHint : public Behaviour {
+ public:
+  std::string touchText, wheelText, tiltText;  // one per scheme; set in the scene
+  std::string keysText;                        // added after " · " when there are keys
+  // The text for a scheme, with or without keys.
+  std::string textFor(ControlScheme scheme, bool keys) const;
+  void onFrame() override;
+  static void bind();
+};
+
 // Computes the inputs that take a vehicle to a point.
 struct Autopilot {
   Vec3 goal{};

@@ -1,0 +1,46 @@
+// What a player must be able to reach and read, against the banners on
+// screen: every shown control and label of the laid-out UI, which of them
+// another panel covers, and which lie under a shown banner. The screenshot
+// run writes it beside the picture, and tests read it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "frontend/ui_layout.h"
+
+namespace farm {
+
+class AdNetwork;
+
+struct LayoutItem {
+  std::string path;          // the object's path from its root
+  std::string kind;          // "button", "slider", "press" or "text"
+  Rect2 rect;                // canvas units
+  bool interactable = true;  // a control's flag (labels: true)
+  bool covered = false;      // a later panel lies over all of it
+};
+
+struct ShownBanner {
+  std::string size;  // "320x50"
+  Rect2 rect;        // canvas units
+  bool loaded = false;
+};
+
+// The controls and labels of the layout, in drawing order.
+std::vector<LayoutItem> layoutItems(const UiLayout& ui);
+// The banners the game has shown, loaded or not (a loading banner will
+// cover its place as soon as its ad arrives).
+std::vector<ShownBanner> shownBanners(const AdNetwork* ads, const CanvasFit& fit);
+// "PATH under the WxH banner" for every uncovered control or label that
+// overlaps a shown banner; empty when the screen is clear.
+std::vector<std::string> itemsUnderBanners(const std::vector<LayoutItem>& items,
+                                           const std::vector<ShownBanner>& banners);
+bool overlaps(const Rect2& a, const Rect2& b);
+
+// The layout as JSON, rectangles in window pixels:
+//   {"window":[W,H],"banners":[{"size","rect","loaded"}],"items":[{"path","kind","rect","interactable","covered"}]}
+std::string layoutReport(const UiLayout& ui, const AdNetwork* ads, int windowWidth, int windowHeight);
+// Where the report of the screenshot FILE goes: "shot.png" -> "shot.layout.json".
+std::string layoutFileFor(const std::string& screenshotFile);
+
+}  // namespace farm

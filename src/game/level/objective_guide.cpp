@@ -1,0 +1,208 @@
+#include "game/level/objective_guide.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "game/level/game_manager.h"
+#include "game/level/scripts/level_manager.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+
+namespace farm {
+
+namespace {
+
+using Mark = std::pair<Vec3, ObjectiveKind>;
+
+float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// Shows or hides only on a change: every change is a scene change for the engine.
+void showIf(Object* o, bool shown) {
+  if (o && o->activeSelf() != shown) o->setActive(shown);
+}
+
+Object& makeDot(Object& parent, const char* name, float size) {
+  Object& d = parent.engine().createObject(name, &parent, false);
+  auto& r = d.add<UiRect>();
+  r.anchor = {0.5f, 0.5f, 0};
+  r.pivot = {0.5f, 0.5f, 0};
+  r.size = {size, size, 0};
+  r.opacity = 1;
+  return d;
+}
+
+constexpr int kPointerDots = 4;
+
+}  // namespace
+
+void ObjectiveGuide::onStart() {
+  Engine& e = engine();
+  for (int i = 0; i < beaconCount; ++i) {
+    Beacon b;
+    b.column = &e.createObject("Beacon", &object(), false);
+    b.column->mesh.shape = MeshDesc::Shape::Cylinder;
+    b.column->mesh.size = {1.1f, beaconHeight, 1.1f};
+    b.cap = &e.createObject("BeaconTop", b.column);
+    b.cap->mesh.shape = MeshDesc::Shape::Sphere;
+    b.cap->mesh.size = {3.2f, 3.2f, 3.2f};
+    b.cap->setLocalPosition({0, beaconHeight * 0.5f + 0.8f, 0});
+    beacons_.push_back(b);
+  }
+  if (Object* m = map.get()) {
+    for (int i = 0; i < beaconCount; ++i) dots_.push_back(&makeDot(*m, "GuideDot", 10));
+    for (int i = 0; i < kPointerDots; ++i) {
+      Object& p = makeDot(*m, "GuidePointer", 5.0f + 2.0f * static_cast<float>(i));
+      p.get<UiRect>()->color = {1.0f, 0.95f, 0.6f};
+      pointer_.push_back(&p);
+    }
+  }
+  hideMap();
+}
+
+void ObjectiveGuide::gather() {
+  LevelManager* lm = LevelManager::instance.get();
+  Object* root = lm ? &lm->object() : nullptr;
+  if (root == gatheredFor_) return;
+  gatheredFor_ = root;
+  spots_ = root ? collectObjectives(*root, lm->allGrassLogs) : std::vector<ObjectiveSpot>{};
+}
+
+void ObjectiveGuide::onLateFrame() {
+  gather();
+  GameManager* gm = GameManager::instance.get();
+  Object* vehicle = gm ? gm->currentPlayerOperatedVehicle.get() : nullptr;
+  Object* controls = gm ? gm->vehicleCanvas.get() : nullptr;
+  // Beacons and map belong to driving: cut scenes, faders and panels have the view.
+  const bool driving = vehicle && vehicle->activeInHierarchy() && controls && controls->activeInHierarchy();
+  const Vec3 from = vehicle ? vehicle->position() : Vec3{};
+
+  struct Field {
+    Vec3 sum{};
+    int count = 0;
+    ObjectiveKind kind = ObjectiveKind::Field;
+  };
+  std::vector<Mark> marks;
+  std::map<int, Field> fields;  // by group
+  Object* nearest = nullptr;
+  ObjectiveKind nearestKind = ObjectiveKind::Sack;
+  float best = 0;
+  for (const ObjectiveSpot& s : spots_) {
+    if (!objectiveOpen(s)) continue;
+    Object* o = s.object.get();
+    Vec3 p = o->position();
+    if (s.group < 0) {
+      marks.push_back({p, s.kind});
+    } else {
+      Field& f = fields[s.group];
+      f.sum += p;
+      f.count += 1;
+      f.kind = s.kind;
+    }
+    float d = flatDistance(p, from);
+    if (!nearest || d < best) {
+      nearest = o;
+      nearestKind = s.kind;
+      best = d;
+    }
+  }
+  // A field's beacon stands over the middle of what is left to work on it.
+  for (const auto& [group, f] : fields) marks.push_back({f.sum / static_cast<float>(f.count), f.kind});
+
+  target = Ref<Object>(nearest);
+  targetKind = nearest ? objectiveName(nearestKind) : "";
+  targetDistance = nearest ? best : 0;
+
+  std::sort(marks.begin(), marks.end(),
+            [&](const Mark& a, const Mark& b) { return flatDistance(a.first, from) < flatDistance(b.first, from); });
+  if (!driving) {
+    marks.clear();
+    hideMap();
+  }
+  placeBeacons(marks, from);
+  if (driving) placeMap(marks, *vehicle, nearest ? nearest->position() : from);
+}
+
+void ObjectiveGuide::placeBeacons(const std::vector<Mark>& marks, Vec3 from) {
+  (void)from;
+  for (size_t i = 0; i < beacons_.size(); ++i) {
+    Beacon& b = beacons_[i];
+    const bool used = i < marks.size();
+    if (used) {
+      Vec3 p = marks[i].first;
+      b.column->setPosition({p.x, p.y + 3.0f + beaconHeight * 0.5f, p.z});
+      Vec3 c = objectiveColor(marks[i].second);
+      b.column->mesh.color = c;
+      b.cap->mesh.color = c;
+    }
+    showIf(b.column, used);
+  }
+}
+
+void ObjectiveGuide::hideMap() {
+  showIf(panel.get(), false);
+}
+
+void ObjectiveGuide::placeMap(const std::vector<Mark>& marks, const Object& vehicle, Vec3 nearest) {
+  Object* m = map.get();
+  showIf(panel.get(), true);
+  if (!m) return;
+  const UiRect* area = m->get<UiRect>();
+  const float radius = (area ? std::min(area->size.x, area->size.y) * 0.5f : 70.0f) - 6.0f;
+  const Vec3 fwd = travelDirection(vehicle);
+  const Vec3 right{fwd.z, 0, -fwd.x};
+  const Vec3 from = vehicle.position();
+  // Heading up: ahead of the vehicle is up on the map, a far objective sits on the rim.
+  auto onMap = [&](Vec3 p) {
+    Vec3 d{p.x - from.x, 0, p.z - from.z};
+    float x = dot(d, right) / mapRange * radius, y = -dot(d, fwd) / mapRange * radius;
+    float len = std::hypot(x, y);
+    if (len > radius) x *= radius / len, y *= radius / len;
+    return Vec3{x, y, 0};
+  };
+  for (size_t i = 0; i < dots_.size(); ++i) {
+    const bool used = i < marks.size();
+    if (used) {
+      auto* r = dots_[i]->get<UiRect>();
+      r->offset = onMap(marks[i].first);
+      r->color = objectiveColor(marks[i].second);
+    }
+    showIf(dots_[i], used);
+  }
+  // The pointer: a run of growing dots from the centre towards the nearest
+  // objective, as long however near it is, so the direction always reads.
+  const bool any = target.get() != nullptr;
+  Vec3 tip = onMap(nearest);
+  float len = std::hypot(tip.x, tip.y);
+  for (int i = 0; i < static_cast<int>(pointer_.size()); ++i) {
+    const float r = 14.0f + 10.0f * static_cast<float>(i);
+    const bool used = any && len > 0.5f;
+    if (used) pointer_[static_cast<size_t>(i)]->get<UiRect>()->offset = {tip.x / len * r, tip.y / len * r, 0};
+    showIf(pointer_[static_cast<size_t>(i)], used);
+  }
+  if (Text* t = label.get()) {
+    std::string text = "Nothing left to find";
+    if (any) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%s  %d m", targetKind.c_str(), static_cast<int>(std::lround(targetDistance)));
+      text = buf;
+    }
+    if (text != t->text) t->text = text;
+  }
+}
+
+void ObjectiveGuide::bind() {
+  Bind<ObjectiveGuide>("ObjectiveGuide")
+      .field("panel", &ObjectiveGuide::panel)
+      .field("map", &ObjectiveGuide::map)
+      .field("label", &ObjectiveGuide::label)
+      .field("mapRange", &ObjectiveGuide::mapRange)
+      .field("beaconCount", &ObjectiveGuide::beaconCount)
+      .field("beaconHeight", &ObjectiveGuide::beaconHeight)
+      .field("target", &ObjectiveGuide::target)
+      .field("targetKind", &ObjectiveGuide::targetKind)
+      .field("targetDistance", &ObjectiveGuide::targetDistance);
+}
+
+}  // namespace farm

@@ -1,0 +1,49 @@
+#include "game/presentation/level_reward_count.h"
+
+#include <cmath>
+
+#include "game/level/game_manager.h"
+#include "game/presentation/shown_number.h"
+#include "platform/core/engine.h"
+
+namespace farm {
+
+namespace {
+std::string plusAmount(double v) { return "+" + std::to_string(static_cast<long long>(std::llround(v))); }
+}  // namespace
+
+void LevelRewardCount::onEnable() {
+  coins_ = 0;
+  cash_ = 0;
+}
+
+void LevelRewardCount::onFrame() {
+  GameManager* gm = GameManager::instance.get();
+  if (!gm) return;
+  if (doubledNotice && doubledNotice->activeInHierarchy()) noticeSeen_ = true;
+  const bool spent = spentDoubleButton && !spentDoubleButton->interactable;
+  const int times = 1 + (noticeSeen_ ? 1 : 0) + (spent ? 1 : 0);
+  const double dt = engine().unscaledDeltaTime();
+  coins_ = countTowards(coins_, static_cast<double>(gm->coinsRewardOfStoredLevel()) * times, countSeconds, dt);
+  cash_ = countTowards(cash_, gm->cashRewardOfStoredLevel(), countSeconds, dt);
+  if (coinsText) coinsText->text = plusAmount(coins_);
+  if (cashText) cashText->text = plusAmount(cash_);
+  if (multiplierText) {
+    multiplierText->text = "x" + std::to_string(times);
+    multiplierText->object().setActive(times > 1);
+  }
+  if (spentLook) spentLook->setActive(spent);
+}
+
+void LevelRewardCount::bind() {
+  Bind<LevelRewardCount>("LevelRewardCount")
+      .field("coinsText", &LevelRewardCount::coinsText)
+      .field("cashText", &LevelRewardCount::cashText)
+      .field("multiplierText", &LevelRewardCount::multiplierText)
+      .field("doubledNotice", &LevelRewardCount::doubledNotice)
+      .field("spentDoubleButton", &LevelRewardCount::spentDoubleButton)
+      .field("spentLook", &LevelRewardCount::spentLook)
+      .field("countSeconds", &LevelRewardCount::countSeconds);
+}
+
+}  // namespace farm

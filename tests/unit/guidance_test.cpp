@@ -1,0 +1,264 @@
+// Guidance and the mission line: which objectives of a level count as open,
+// where the guide points, its beacons and HUD map, and the mission steps.
+// Each case builds a small level in code: a gameplay controller holding the
+// vehicle and the driving controls, a level root with a few objectives, and
+// the guide with its HUD objects.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/level/game_manager.h"
+#include "game/level/level_objectives.h"
+#include "game/level/mission_steps.h"
+#include "game/level/objective_guide.h"
+#include "game/level/scripts/check_point_manager.h"
+#include "game/level/scripts/level_manager.h"
+#include "game/level/scripts/water_motor_trigger_script.h"
+#include "game/register.h"
+#include "platform/core/engine.h"
+#include "platform/media/media.h"
+#include "platform/physics/physics.h"
+#include "platform/scene_io/loader.h"
+#include "platform/ui/ui.h"
+
+using namespace farm;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 64;
+
+class GuidanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_ = std::make_unique<Engine>();
+    registerPlatformTypes();
+    registerGameTypes();
+    e().log().printWhenUnheard = false;
+    e().log().addListener([this](LogLevel level, const std::string& text) {
+      if (level == LogLevel::Error) errors.push_back(text);
+    });
+    Object& gmObject = e().createObject("GameManager", nullptr, false);
+    gm = &gmObject.add<GameManager>();
+    gm->setEnabled(false);  // registered, without its scene start-up
+    controls = &e().createObject("DrivingUI");
+    gm->vehicleCanvas = controls;
+    vehicle = &e().createObject("Tractor");
+    gm->currentPlayerOperatedVehicle = vehicle;
+    gmObject.setActive(true);
+
+    root = &e().createObject("Level", nullptr, false);
+    root->add<LevelManager>().gameManager = gm;
+    sack = &spot("Sack", "Sack", {10, 0, 0});
+    bag = &spot("Bag", "Fertilizer", {0, 0, 30});
+    field = &e().createObject("Field", root);
+    for (float x : {50.0f, 52.0f, 54.0f}) {
+      Object& p = spot("Patch", "CultivatedPatch", {x, 0, 0}, field);
+      p.add<SpriteRenderer>().setEnabled(false);
+      patches.push_back(&p);
+    }
+  }
+  void TearDown() override { engine_.reset(); }
+
+  Engine& e() { return *engine_; }
+  Object& spot(const std::string& name, const std::string& tag, Vec3 at, Object* parent = nullptr) {
+    Object& o = e().createObject(name, parent ? parent : root);
+    o.setTag(tag);
+    o.setPosition(at);
+    return o;
+  }
+  // The guide with its HUD: a panel holding the map and the label.
+  ObjectiveGuide& guide() {
+    Object& g = e().createObject("Guidance", nullptr, false);
+    ObjectiveGuide& og = g.add<ObjectiveGuide>();
+    og.beaconCount = 4;
+    og.mapRange = 100;
+    Object& panel = e().createObject("GuidePanel", nullptr, false);
+    og.panel = &panel;
+    Object& map = e().createObject("GuideMap", &panel);
+    map.add<UiRect>().size = {150, 150, 0};
+    og.map = &map;
+    Object& label = e().createObject("GuideLabel", &panel);
+    label.add<UiRect>();
+    og.label = &label.add<Text>();
+    g.setActive(true);
+    return og;
+  }
+  void start() {
+    root->setActive(true);
+    frames(1);
+  }
+  void frames(int n) {
+    for (; n > 0; --n) e().step(kFrame);
+  }
+  std::vector<Object*> shownBeacons(ObjectiveGuide& g) {
+    std::vector<Object*> out;
+    for (Object* c : g.object().children())
+      if (c->name() == "Beacon" && c->activeSelf()) out.push_back(c);
+    return out;
+  }
+  const ObjectiveSpot& spotOf(const std::vector<ObjectiveSpot>& all, const Object* o) {
+    for (const ObjectiveSpot& s : all)
+      if (s.object.get() == o) return s;
+    ADD_FAILURE() << "no objective for " << o->name();
+    return all.front();
+  }
+
+  std::unique_ptr<Engine> engine_;
+  GameManager* gm = nullptr;
+  Object *controls = nullptr, *vehicle = nullptr, *root = nullptr;
+  Object *sack = nullptr, *bag = nullptr, *field = nullptr;
+  std::vector<Object*> patches;
+  std::vector<std::string> errors;
+};
+
+TEST_F(GuidanceTest, EachKindOfObjectiveIsOpenUntilItsWorkIsDone) {
+  Object& seed = spot("Seed", "Seed", {0, 0, -20});
+  Object& sown = e().createObject("Sown", &seed, false);
+  Object& pump = spot("Pump", "", {-30, 0, 0});
+  pump.add<BoxCollider>().isTrigger = true;
+  pump.add<WaterMotorTriggerScript>();
+  Object& checkpoint = e().createObject("CheckPoint", root, false);
+  checkpoint.add<CheckPointManager>();
+  Object& bare = spot("BarePatch", "CultivatedPatch", {0, 0, 60});  // no renderer: never counts
+  start();
+  auto all = collectObjectives(*root, {});
+  struct Case {
+    const char* name;
+    Object* object;
+    ObjectiveKind kind;
+    bool openAtStart;
+    std::function<void()> finish;  // what the player's work does to it
+  };
+  std::vector<Case> cases = {
+      {"sack picked up", sack, ObjectiveKind::Sack, true, [&] { sack->setActive(false); }},
+      {"patch ploughed", patches[0], ObjectiveKind::Field, true,
+       [&] { patches[0]->get<SpriteRenderer>()->setEnabled(true); }},
+      {"spot sown", &seed, ObjectiveKind::Field, true, [&] { sown.setActive(true); }},
+      {"pump started", &pump, ObjectiveKind::Pump, true, [&] { pump.get<BoxCollider>()->setEnabled(false); }},
+      {"checkpoint shown", &checkpoint, ObjectiveKind::Checkpoint, false, [&] { checkpoint.setActive(true); }},
+      {"patch without a renderer", &bare, ObjectiveKind::Field, false, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ObjectiveSpot& s = spotOf(all, c.object);
+    EXPECT_EQ(s.kind, c.kind);
+    EXPECT_EQ(objectiveOpen(s), c.openAtStart);
+    c.finish();
+    EXPECT_EQ(objectiveOpen(s), !c.openAtStart && c.object != &bare);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GuidanceTest, TheGuidePointsAtTheNearestOpenObjectiveAsTheyAreCollected) {
+  ObjectiveGuide& g = guide();
+  start();
+  EXPECT_EQ(g.target.get(), sack);
+  EXPECT_EQ(g.targetKind, "Sack");
+  EXPECT_FLOAT_EQ(g.targetDistance, 10);
+  EXPECT_EQ(g.label->text, "Sack  10 m");
+  EXPECT_TRUE(g.panel->activeSelf());
+  sack->setActive(false);
+  frames(1);
+  EXPECT_EQ(g.target.get(), bag);
+  EXPECT_EQ(g.label->text, "Fertilizer  30 m");
+  // Driving towards the field makes its nearest unworked patch the target.
+  vehicle->setPosition({45, 0, 0});
+  frames(1);
+  EXPECT_EQ(g.target.get(), patches[0]);
+  patches[0]->get<SpriteRenderer>()->setEnabled(true);
+  frames(1);
+  EXPECT_EQ(g.target.get(), patches[1]);
+  EXPECT_EQ(g.targetKind, "Field");
+}
+
+TEST_F(GuidanceTest, OneBeaconPerObjectiveAndOneOverTheMiddleOfWhatIsLeftOfAField) {
+  ObjectiveGuide& g = guide();
+  start();
+  auto beacons = shownBeacons(g);
+  ASSERT_EQ(beacons.size(), 3u);  // sack, bag, field; nearest first
+  EXPECT_NEAR(beacons[0]->position().x, 10, 1e-4);
+  EXPECT_NEAR(beacons[2]->position().x, 52, 1e-4);
+  EXPECT_GT(beacons[0]->position().y, 3);  // standing above its objective
+  patches[2]->get<SpriteRenderer>()->setEnabled(true);
+  frames(1);
+  EXPECT_NEAR(shownBeacons(g)[2]->position().x, 51, 1e-4);
+  for (Object* p : patches) p->get<SpriteRenderer>()->setEnabled(true);
+  frames(1);
+  EXPECT_EQ(shownBeacons(g).size(), 2u);
+}
+
+TEST_F(GuidanceTest, BeaconsAndMapGiveWayWhenTheDrivingControlsAreHidden) {
+  ObjectiveGuide& g = guide();
+  start();
+  controls->setActive(false);  // a cut scene, a fader or a panel has the screen
+  frames(1);
+  EXPECT_FALSE(g.panel->activeSelf());
+  EXPECT_TRUE(shownBeacons(g).empty());
+  EXPECT_EQ(g.target.get(), sack);  // still known, for when driving resumes
+  controls->setActive(true);
+  frames(1);
+  EXPECT_TRUE(g.panel->activeSelf());
+  EXPECT_EQ(shownBeacons(g).size(), 3u);
+}
+
+TEST_F(GuidanceTest, TheMapIsHeadingUp) {
+  ObjectiveGuide& g = guide();
+  vehicle->setRotation(Quat::euler(0, 90, 0));  // facing +X: the sack is straight ahead
+  start();
+  Object* pointer = nullptr;
+  for (Object* c : g.map->children())
+    if (c->name() == "GuidePointer" && c->activeSelf()) pointer = c;
+  ASSERT_NE(pointer, nullptr);
+  Vec3 off = pointer->get<UiRect>()->offset;
+  EXPECT_NEAR(off.x, 0, 1e-3);
+  EXPECT_LT(off.y, 0);  // up on the screen
+}
+
+TEST(TravelDirection, TractorsDriveAlongZAndAnimalVehiclesAlongMinusY) {
+  Engine e;
+  Object& tractor = e.createObject("Tractor");
+  tractor.setRotation(Quat::euler(0, 90, 0));
+  Vec3 t = travelDirection(tractor);
+  EXPECT_NEAR(t.x, 1, 1e-4);
+  EXPECT_NEAR(t.z, 0, 1e-4);
+  Object& ox = e.createObject("OxPlough");  // modelled Z up, walking along its own -Y
+  ox.setRotation(Quat::euler(-90, 0, 0));
+  Vec3 o = travelDirection(ox);
+  Vec3 want = -ox.up();
+  EXPECT_NEAR(o.y, 0, 1e-4);
+  EXPECT_NEAR(o.x, want.x, 1e-4);
+  EXPECT_NEAR(o.z, want.z, 1e-4);
+  EXPECT_NEAR(o.length(), 1, 1e-4);
+}
+
+TEST_F(GuidanceTest, MissionStepsMoveOnWithWhatIsShownAndNeverBack) {
+  Object& canvas = e().createObject("MissionCanvas", nullptr, false);
+  MissionSteps& m = canvas.add<MissionSteps>();
+  Text& l0 = e().createObject("Line0", &canvas).add<Text>();
+  Text& l1 = e().createObject("Line1", &canvas).add<Text>();
+  l0.text = "Drive the cart to the ox yard,";
+  l1.text = "then plough.";
+  m.line0 = &l0;
+  m.line1 = &l1;
+  Object& yard = e().createObject("Yard", nullptr, false);
+  Object& plough = e().createObject("PloughField", nullptr, false);
+  m.stepShown = {Ref<Object>(&yard), Ref<Object>(&plough)};
+  m.stepLine0 = {"In the yard.", "Plough the field."};
+  m.stepLine1 = {"Take the plough."};  // a short list leaves the line empty
+  canvas.setActive(true);
+  frames(1);
+  EXPECT_EQ(l0.text, "Drive the cart to the ox yard,");
+  plough.setActive(true);
+  frames(1);
+  EXPECT_EQ(l0.text, "Plough the field.");
+  EXPECT_EQ(l1.text, "");
+  EXPECT_EQ(m.currentStep, 1);
+  yard.setActive(true);  // an earlier step shown later does not take the line back
+  plough.setActive(false);
+  frames(1);
+  EXPECT_EQ(l0.text, "Plough the field.");
+}
+
+}  // namespace
