@@ -601,7 +601,7 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   view::ViewSetup vs;
   rain_ = 0;
   const Object* viewer = nullptr;
-  if (Camera* cam = activeCamera(e)) {
+  if (Camera* cam = activeCameraOf(scan.cameras)) {
     viewer = &cam->object();
     vs.fovY = cam->fieldOfView;
     vs.nearPlane = std::max(0.01f, cam->nearPlane);

@@ -294,14 +294,21 @@ void Camera::bind() {
       .field("depth", &Camera::depth);
 }
 
-Camera* activeCamera(Engine& e) {
+Camera* activeCameraOf(const std::vector<Camera*>& shownEnabled) {
   Camera* best = nullptr;
+  for (Camera* c : shownEnabled)
+    if (!best || c->depth > best->depth) best = c;
+  return best;
+}
+
+Camera* activeCamera(Engine& e) {
+  std::vector<Camera*> shown;
   e.forEachObject([&](Object& o) {
     if (!o.activeInHierarchy()) return;
     for (Camera* c : o.getAll<Camera>())
-      if (c->isActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
+      if (c->isActiveAndEnabled()) shown.push_back(c);
   });
-  return best;
+  return activeCameraOf(shown);
 }
 
 }  // namespace farm

@@ -130,5 +130,8 @@ class Camera : public Component {
 
 // The active camera of the engine's scene, or nullptr.
 Camera* activeCamera(Engine& e);
+// The active one among cameras already known to be shown and enabled, in
+// hierarchy order: the highest depth, the first of equals; nullptr if none.
+Camera* activeCameraOf(const std::vector<Camera*>& shownEnabled);
 
 }  // namespace farm
