@@ -144,4 +144,15 @@ TEST(FrameGathering, LeavesOutWhatTheCameraCannotSeeAndDrawsFarRoundShapesCoarse
   frame();
   EXPECT_EQ(r.instanceCount(), 2u);
   EXPECT_EQ(r.culledCount(), 1u);
+  EXPECT_NEAR(r.viewProj().at(3, 2), -1, 1e-5);  // clip w is the depth along -Z
+
+  // A deeper camera, shown and enabled, is the one looked through.
+  Object& second = e.createObject("CutSceneCamera", nullptr, false);
+  second.add<Camera>().depth = 1;
+  second.setActive(true);
+  frame();
+  EXPECT_NEAR(r.viewProj().at(3, 2), 1, 1e-5);  // looking along +Z again
+  second.get<Camera>()->setEnabled(false);
+  frame();
+  EXPECT_NEAR(r.viewProj().at(3, 2), -1, 1e-5);
 }
