@@ -23,9 +23,10 @@ list(GET size_wh 0 want_width)
 list(GET size_wh 1 want_height)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-# The dummy audio driver runs the mixer thread without a sound card.
+# The dummy audio driver runs the mixer thread without a sound card; two
+# rasteriser threads each, since ctest runs many windows side by side.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy
+  COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
           ${XVFB_RUN} -a -s "-screen 0 1280x720x24"
           ${FARM} ${ARGS} --size ${SIZE} --data-dir ${WORK}/data --screenshot ${OUT}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)

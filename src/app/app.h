@@ -39,7 +39,7 @@ class Presenter {
   // Reads input (feeding UI controls and the driving UI), draws the current
   // state and shows it. Returns false when the player closed the window.
   virtual bool present(Engine& e) = 0;
-  // Writes the last presented frame as PNG; false on failure.
+  // Writes the last presented frame as PNG; false on failure, errno saying why.
   virtual bool screenshot(const std::string& file) = 0;
   // Seconds of real time since the presenter opened (drives the fixed step).
   virtual double clock() const = 0;

@@ -85,7 +85,8 @@ int playAllLevels(AutoplayHost& host) {
   for (int n = 0; n < kAutoplayLevels; ++n) {
     const std::string file = solutionFile(host.contentDir(), n);
     if (!std::filesystem::exists(file)) {
-      std::fprintf(stderr, n == 0 ? "autoplay: no levels to play\n" : "autoplay: no solution %s\n", file.c_str());
+      std::fprintf(stderr, n == 0 ? "autoplay: no levels to play (no file %s)\n" : "autoplay: no solution %s\n",
+                   file.c_str());
       return kExitUsage;
     }
     try {

@@ -67,10 +67,21 @@ std::string recordedWaitSeconds(uint64_t frames, int fps) {
 
 ScenarioRecorder::~ScenarioRecorder() {
   finish();
-  if (!out_) return;
-  std::fclose(out_);
-  // A run that never started (no window) leaves no empty recording behind.
-  if (!begun_) std::remove(file_.c_str());
+  std::string ignored;
+  close(ignored);
+}
+
+bool ScenarioRecorder::close(std::string& error) {
+  if (out_) {
+    const bool closed = std::fclose(out_) == 0;
+    const int err = errno;
+    out_ = nullptr;
+    if (!closed && writeError_.empty()) writeError_ = "cannot write the recording " + file_ + ": " + std::strerror(err);
+    // A run that never started (no window) leaves no empty recording behind.
+    if (!begun_) std::remove(file_.c_str());
+  }
+  error = writeError_;
+  return writeError_.empty();
 }
 
 bool ScenarioRecorder::open(const std::string& file, std::string& error) {
@@ -87,8 +98,9 @@ void ScenarioRecorder::write(const std::string& text) {
   if (!out_) return;
   std::string line = text + "\n";
   if (std::fwrite(line.data(), 1, line.size(), out_) != line.size() || std::fflush(out_) != 0) {
-    engine_.log().error("Recording: cannot write " + file_ + " (" + std::strerror(errno) +
-                        "); the rest of the session is not recorded");
+    // Said once, when the run ends (close); the rest of the session is not recorded.
+    const int err = errno;
+    writeError_ = "cannot write the recording " + file_ + ": " + std::strerror(err);
     std::fclose(out_);
     out_ = nullptr;
   }
@@ -205,6 +217,8 @@ void ScenarioRecorder::appForeground(bool foreground) {
 }
 
 void ScenarioRecorder::adClosed() { command("ads close"); }
+
+void ScenarioRecorder::bannerClicked(const std::string& size) { command("ads click " + size); }
 
 void ScenarioRecorder::shown(Object& o, bool shown, const char* via) {
   std::string ref;

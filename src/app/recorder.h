@@ -43,6 +43,8 @@ class Recorder {
   virtual void appForeground(bool foreground) = 0;
   // The full-screen ad's close button.
   virtual void adClosed() = 0;
+  // A tap on the banner of that size ("320x50"), which took it.
+  virtual void bannerClicked(const std::string& size) { (void)size; }
   // A key shows or hides an object (`via` names the key).
   virtual void shown(Object& o, bool shown, const char* via) = 0;
 };
@@ -78,6 +80,9 @@ class ScenarioRecorder final : public Recorder {
   // The wait to the last frame, then expects of the scene and every stored
   // value: a replay that goes astray fails there. Later reports are dropped.
   void finish();
+  // Closes the file; false with a reason naming the file and the system's
+  // words when any line could not be written (a full disk).
+  bool close(std::string& error);
 
   void click(Button& b, const char* via) override;
   void pressBegin(PressArea& p) override;
@@ -86,6 +91,7 @@ class ScenarioRecorder final : public Recorder {
   void drivingInputs(DrivingUI& ui) override;
   void appForeground(bool foreground) override;
   void adClosed() override;
+  void bannerClicked(const std::string& size) override;
   void shown(Object& o, bool shown, const char* via) override;
 
  private:
@@ -100,6 +106,7 @@ class ScenarioRecorder final : public Recorder {
   Engine& engine_;
   std::string file_;
   std::FILE* out_ = nullptr;
+  std::string writeError_;  // the first failed write; the rest of the session is not recorded
   int fps_ = 60;
   uint64_t framesWritten_ = 0;  // frames the waits so far add up to
   bool begun_ = false, finished_ = false;

@@ -5,14 +5,19 @@
 #include "app/runner.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <random>
+#include <regex>
+#include <sys/stat.h>
 #include <thread>
 
 #include "app/console_log.h"
@@ -36,10 +41,26 @@ namespace {
 
 AutoplayDriver gAutoplay = nullptr;
 
-// Exit codes of AUTOMATION.md.
-constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitContent = 3;
+// Exit codes of AUTOMATION.md, and 4 for a data folder another game holds
+// (the README lists them all).
+constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitContent = 3, kExitFolderInUse = 4;
 
 // ---------------------------------------------------------------- command line
+
+// Numbers on the command line are written in decimal, as in a scenario: the
+// library would also take 0x10, 0o20 and 0b10000, and a double nan or inf.
+const CLI::Validator kWholeNumber(
+    [](std::string& s) {
+      static const std::regex re("[+]?[0-9]+");
+      return std::regex_match(s, re) ? std::string() : "'" + s + "' is not a decimal whole number";
+    },
+    "", "decimal");
+const CLI::Validator kDecimal(
+    [](std::string& s) {
+      static const std::regex re("[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?");
+      return std::regex_match(s, re) ? std::string() : "'" + s + "' is not a decimal number";
+    },
+    "", "decimal");
 
 // "844x390" into its two numbers, each 200 to 8192 pixels.
 bool parseWindowSize(const std::string& text, int& width, int& height) {
@@ -67,18 +88,22 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
       ->type_name("DIR");
   app.add_option("--content", o.contentDir, "Where scenes, prefabs and solutions are read")->type_name("DIR");
   auto* seed = app.add_option("--seed", o.seed, "Seed of the device's random generator (default 1 headless)")
-                   ->type_name("N");
+                   ->type_name("N")
+                   ->check(kWholeNumber);
   app.add_option("--fps", o.fps, "Simulated frames per second (default 60)")
       ->type_name("N")
+      ->check(kWholeNumber)
       ->check(CLI::Range(1, 1000));
   app.add_flag("--autoplay", o.autoplay, "Play every level in order through the menu with its solution");
   auto* until = app.add_option("--until", o.until, "Headless without a scenario: run that many simulated seconds")
                     ->type_name("SECONDS")
+                    ->check(kDecimal)
                     ->check(CLI::NonNegativeNumber);
   app.add_flag("--no-ads", o.noAds, "The test ad network answers every load with no fill");
   app.add_flag("--window", o.window, "With --scenario or --autoplay: run in a real window");
   auto* frames = app.add_option("--frames", o.frames, "Exit after N frames")
                      ->type_name("N")
+                     ->check(kWholeNumber)
                      ->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", o.screenshot, "Windowed: write the last presented frame to FILE as PNG at exit")
       ->type_name("FILE");
@@ -96,12 +121,13 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
     return kExitUsage;
   }
   seedGiven = seed->count() > 0;
-  (void)until;
   (void)frames;
   auto usage = [](const std::string& m) {
     std::cerr << "farm: " << m << "\n(see farm --help)\n";
     return kExitUsage;
   };
+  // A time that never comes would run for ever.
+  if (until->count() > 0 && !std::isfinite(o.until)) return usage("--until takes a finite number of seconds");
   if (o.headless && o.window) return usage("--headless and --window exclude each other");
   if (!o.scenario.empty() && o.autoplay) return usage("--scenario and --autoplay exclude each other");
   if (o.until >= 0 && (!o.scenario.empty() || o.autoplay))
@@ -144,6 +170,45 @@ std::string defaultContentDir(const char* argv0) {
 #else
   return "content";
 #endif
+}
+
+// An output of the run that names one of the game's own files would write
+// over it (a trace truncating the store empties the player's progress):
+// refused before anything is opened. "" when `output` is safe, else the clash.
+std::string outputClash(const std::string& output, const std::string& dataDir, const std::string& contentDir) {
+  std::error_code ec;
+  auto canonical = [&](const std::string& p) {
+    fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return ec ? fs::absolute(p, ec).lexically_normal() : c;
+  };
+  const fs::path out = canonical(output);
+  struct stat outSt {};
+  const bool outExists = ::stat(output.c_str(), &outSt) == 0;
+  auto same = [&](const std::string& file) {
+    struct stat st {};
+    if (outExists && ::stat(file.c_str(), &st) == 0 && st.st_dev == outSt.st_dev && st.st_ino == outSt.st_ino)
+      return true;  // a second name (a hard link) for the same file
+    return canonical(file) == out;
+  };
+  std::vector<std::string> own = dataDirFiles(dataDir);
+  for (const char* log : {ConsoleLog::kFileName, ConsoleLog::kPreviousFileName})
+    own.push_back((fs::path(dataDir) / log).string());
+  for (const std::string& file : own) {
+    if (!same(file)) continue;
+    const std::string name = fs::path(file).filename().string();
+    const char* what = name == "progress.db"       ? "the store of the data folder"
+                       : name == "farm.lock"       ? "the lock of the data folder"
+                       : name == "analytics.jsonl" ? "the analytics log of the data folder"
+                       : name.rfind("progress.db", 0) == 0 ? "a side file of the store of the data folder"
+                                                           : "the game's log in the data folder";
+    return "it is " + std::string(what) + " " + dataDir + " (" + file + ")";
+  }
+  // A file of the content (a scene, a prefab, a solution) would be written over.
+  const fs::path content = canonical(contentDir);
+  auto rel = out.lexically_relative(content);
+  if (outExists && !S_ISDIR(outSt.st_mode) && !rel.empty() && *rel.begin() != ".." && rel != ".")
+    return "it is a file of the content folder " + contentDir;
+  return "";
 }
 
 void printSummary(int passed, int failed) {
@@ -219,7 +284,7 @@ class Run : public AutoplayHost {
       host.screenshot = [this](const std::string& file, std::string& error) {
         if (!presented_) presented_ = presenter_->present(engine_);
         if (presenter_->screenshot(file)) return true;
-        error = "cannot write the screenshot " + file;
+        error = "cannot write the screenshot " + file + ": " + std::strerror(errno);
         return false;
       };
     ScenarioRunner runner(engine_, trace_, s, host);
@@ -315,12 +380,14 @@ void setAutoplayDriver(AutoplayDriver driver) { gAutoplay = driver; }
 
 // ---------------------------------------------------------------- runMain
 
-int runMain(int argc, char** argv, PresenterFactory windowed) {
+namespace {
+
+int runGame(int argc, char** argv, PresenterFactory windowed) {
   RunOptions o;
   bool seedGiven = false;
   if (int code = parseCommandLine(argc, argv, o, seedGiven); code >= 0) return code;
   if (o.autoplay && !gAutoplay) {
-    printError("autoplay: no levels to play");
+    printError("autoplay: no levels to play (this build has no autoplay)");
     return kExitUsage;
   }
 
@@ -340,6 +407,40 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
       printSummary(0, 0);
       return kExitUsage;
     }
+  }
+
+  // No output of the run may write over the game's own files.
+  const std::string dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+  const std::string content = o.contentDir.empty() ? defaultContentDir(argc > 0 ? argv[0] : nullptr) : o.contentDir;
+  {
+    std::vector<std::pair<std::string, std::string>> outputs;  // (what, file)
+    if (!o.trace.empty() && o.trace != "-") outputs.emplace_back("--trace " + o.trace, o.trace);
+    if (!o.record.empty()) outputs.emplace_back("--record " + o.record, o.record);
+    if (!o.screenshot.empty()) outputs.emplace_back("--screenshot " + o.screenshot, o.screenshot);
+    for (const auto& c : scenario.commands)
+      if (c.kind == ScenarioCommand::Kind::Screenshot)
+        outputs.emplace_back(scenario.file + ":" + std::to_string(c.line) + ": screenshot " + c.key, c.key);
+    for (const auto& [what, file] : outputs) {
+      if (std::string clash = outputClash(file, dataDir, content); !clash.empty()) {
+        printError("farm: " + what + ": refusing to write there: " + clash);
+        if (counting) printSummary(0, 0);
+        return kExitUsage;
+      }
+    }
+  }
+
+  // One game per data folder: a second one would read progress the first
+  // is about to change, then write its stale sums over it.
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);  // on failure the store says so and keeps progress in memory
+  DataDirLock folderLock;
+  const DataDirLock::Result locked = folderLock.take(dataDir);
+  if (locked == DataDirLock::Result::Busy) {
+    printError("farm: another game" +
+               (folderLock.holder() > 0 ? " (process " + std::to_string(folderLock.holder()) + ")" : std::string()) +
+               " is using the data folder " + dataDir + "; close it, or give this one its own --data-dir");
+    if (counting) printSummary(0, 0);
+    return kExitFolderInUse;
   }
 
   Run run(o);
@@ -375,18 +476,14 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
   auto console = std::make_shared<ConsoleLog>(stderr, !run.trace().toStdout(), presenter != nullptr);
   run.trace().attach([console](LogLevel level, const std::string& text) { console->write(level, text); });
 
-  std::string dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
-  std::error_code ec;
-  fs::create_directories(dataDir, ec);  // on failure the store says so and keeps progress in memory
   console->openFile(dataDir);
-  engine.setStore(openDataDirStore(dataDir, engine.log()));
+  engine.setStore(openDataDirStore(dataDir, engine.log(), locked == DataDirLock::Result::Held));
   // A scenario's own seed (a recording's) stands unless --seed overrides it.
   uint32_t seed = o.seed;
   if (!seedGiven && !scenarioSeed(scenario, seed) && !o.headless) seed = std::random_device{}();
   engine.device().seed(seed);
   run.setStartScenario(&scenario);
 
-  const std::string content = o.contentDir.empty() ? defaultContentDir(argc > 0 ? argv[0] : nullptr) : o.contentDir;
   run.setContentDir(content);
   AdNetwork& ads = installTestAdNetwork(engine);
   ads.setContentDir(content);
@@ -433,17 +530,34 @@ int runMain(int argc, char** argv, PresenterFactory windowed) {
     code = run.runWindowed();
   }
 
+  // An output cut short (a full disk) is a failed run, not a quiet success.
+  auto outputFailed = [&](const std::string& message) {
+    printError("farm: " + message);
+    if (code == kExitDone) code = kExitUsage;
+  };
   if (recorder) {
     presenter->setRecorder(nullptr);
     recorder->finish();
+    if (!recorder->close(error)) outputFailed(error);
   }
-  if (presenter && !o.screenshot.empty() && code != kExitContent && !presenter->screenshot(o.screenshot)) {
-    printError("farm: cannot write the screenshot " + o.screenshot);
-    if (code == kExitDone) code = kExitUsage;
-  }
-  run.trace().flush();
+  if (presenter && !o.screenshot.empty() && code != kExitContent && !presenter->screenshot(o.screenshot))
+    outputFailed("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno));
+  if (!run.trace().close(error)) outputFailed(error);
   if (counting) printSummary(run.passed(), run.failed());
   return code;
+}
+
+}  // namespace
+
+int runMain(int argc, char** argv, PresenterFactory windowed) {
+  try {
+    return runGame(argc, argv, windowed);
+  } catch (const std::bad_alloc&) {
+    // Loading reports the file it was reading; this is memory running out elsewhere.
+    std::fflush(stdout);
+    std::fputs("farm: out of memory\n", stderr);
+    return kExitContent;
+  }
 }
 
 }  // namespace farm

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <string_view>
 
 namespace farm {
 
@@ -29,6 +30,8 @@ bool isIdent(const std::string& s) {
 
 bool parseNumber(const std::string& s, double& out) {
   if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  // Decimal only: strtod would also read 0x1p3 (hexadecimal) and "infinity".
+  if (s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
   errno = 0;
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
@@ -319,6 +322,10 @@ ScenarioCommand parseCommand(const Line& line) {
     if (sub == "close") {
       line.arity(1, 1, "ads close");
       c.kind = Cmd::Kind::AdsClose;
+    } else if (sub == "click") {
+      line.arity(2, 2, "ads click WxH");
+      c.kind = Cmd::Kind::AdsClick;
+      c.key = w[2];
     } else if (sub == "unit") {
       line.arity(3, 3, "ads unit ID MODE");
       c.kind = Cmd::Kind::AdsUnit;
@@ -484,7 +491,9 @@ bool parseScenarioRef(const std::string& word, ScenarioRef& out, std::string& er
 Scenario parseScenario(const std::string& text, const std::string& file) {
   Scenario s;
   s.file = file;
-  std::istringstream in(text);
+  // An editor's byte-order mark before the first line is not a word of it.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, kBom.size(), kBom) == 0 ? text.substr(kBom.size()) : text);
   std::string raw;
   int number = 0;
   while (std::getline(in, raw)) {

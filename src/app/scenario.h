@@ -59,7 +59,7 @@ struct ScenarioCommand {
     AdsPlacement, AdsUnit, AdsLatency, AdsShow, AdsViewer, Net, Memory, App, Analytics,
     Screenshot, Mark, Expect,
     // Added for replays of windowed play (README "Recording play").
-    Seed, Controls, AdsClose, Show, Hide,
+    Seed, Controls, AdsClose, AdsClick, Show, Hide,
   };
   Kind kind = Kind::Mark;
   int line = 0;           // 1-based line in the file

@@ -548,6 +548,28 @@ ScenarioRunner::Outcome ScenarioRunner::expectResult(const Cmd& c, bool ok, cons
   return Outcome::Failed;
 }
 
+// A tap on the banner of that size, as the window takes it: the banner's own
+// (an ad click); nothing of the game hears of it.
+ScenarioRunner::Outcome ScenarioRunner::clickBanner(const Cmd& c) {
+  if (!engine_.ads) {
+    unsupported(c, "this build has no test ad network");
+    return Outcome::Done;
+  }
+  if (engine_.ads->fullScreenShowing()) {
+    unsupported(c, "a full-screen ad covers the banners");
+    return Outcome::Done;
+  }
+  std::vector<AdBannerState> banners = engine_.ads->banners();
+  for (size_t i = banners.size(); i-- > 0;) {
+    const AdBannerState& b = banners[i];
+    if (b.visible && b.loaded && std::to_string(b.width) + "x" + std::to_string(b.height) == c.key &&
+        engine_.ads->clickBanner(i))
+      return Outcome::Done;
+  }
+  unsupported(c, "no " + c.key + " banner on screen");
+  return Outcome::Done;
+}
+
 void ScenarioRunner::unsupported(const Cmd& c, const std::string& why) {
   trace_.write({"unsupported", c.text + ": " + why, {{"line", static_cast<long long>(c.line)}}});
 }
@@ -977,6 +999,7 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
       if (!engine_.ads) unsupported(c, "this build has no test ad network");
       else engine_.ads->closeFullScreen();
       return Outcome::Done;
+    case Cmd::Kind::AdsClick: return clickBanner(c);
     case Cmd::Kind::Show: return showObject(c, true);
     case Cmd::Kind::Hide: return showObject(c, false);
   }

@@ -105,6 +105,7 @@ class ScenarioRunner {
   // Holds forward or not and one turn (-1 left, 1 right, 0 none) on those
   // buttons, pressing and releasing only what changes.
   void holdButtons(bool forward, int turn);
+  Outcome clickBanner(const ScenarioCommand& c);
   void unsupported(const ScenarioCommand& c, const std::string& why);
   void tracePress(const ScenarioCommand& c, const char* what, bool clicked, const std::string& reason);
   Outcome press(const ScenarioCommand& c);

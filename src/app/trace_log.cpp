@@ -10,12 +10,13 @@
 namespace farm {
 
 TraceLog::~TraceLog() {
-  flush();
-  if (ownsFile_ && out_) std::fclose(out_);
+  std::string ignored;
+  close(ignored);
 }
 
 bool TraceLog::open(const std::string& target, std::string& error) {
   if (target.empty()) return true;
+  target_ = target;
   if (target == "-") {
     out_ = stdout;
     return true;
@@ -53,8 +54,18 @@ void TraceLog::write(const TraceEvent& e) {
   if (!e.text.empty() && !j.contains("text")) j["text"] = e.text;
   std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), out_);
-  if (flushEach_) std::fflush(out_);
+  if (std::fwrite(line.data(), 1, line.size(), out_) != line.size() || (flushEach_ && std::fflush(out_) != 0))
+    failed(errno);
+}
+
+void TraceLog::failed(int err) {
+  if (writeError_.empty())
+    writeError_ = "cannot write the trace " + (target_ == "-" ? std::string("to standard output") : "file " + target_) +
+                  ": " + std::strerror(err);
+  // The rest of the run goes on; the trace is already incomplete.
+  if (ownsFile_) std::fclose(out_);
+  ownsFile_ = false;
+  out_ = nullptr;
 }
 
 void TraceLog::mark(const std::string& text) {
@@ -78,7 +89,21 @@ std::vector<std::string> TraceLog::textsSinceMark(const std::string& kind) const
 }
 
 void TraceLog::flush() {
-  if (out_) std::fflush(out_);
+  if (out_ && std::fflush(out_) != 0) failed(errno);
+}
+
+bool TraceLog::close(std::string& error) {
+  flush();
+  if (ownsFile_ && out_) {
+    const bool closed = std::fclose(out_) == 0;
+    const int err = errno;
+    out_ = nullptr;
+    ownsFile_ = false;
+    if (!closed) failed(err);
+  }
+  out_ = nullptr;
+  error = writeError_;
+  return writeError_.empty();
 }
 
 }  // namespace farm

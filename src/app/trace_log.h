@@ -25,7 +25,7 @@ class TraceLog {
   // Where the lines go: "" nowhere, "-" standard output, else a file
   // (created or truncated). False with a reason when the file cannot be made.
   bool open(const std::string& target, std::string& error);
-  bool toStdout() const { return out_ == stdout; }
+  bool toStdout() const { return target_ == "-"; }
   // Listens to the engine's log and trace bus. `echo` (may be empty) also
   // gets every log line, for the console.
   void attach(std::function<void(LogLevel, const std::string&)> echo);
@@ -39,6 +39,9 @@ class TraceLog {
   // Texts of the records of `kind` since the last mark (for failure messages).
   std::vector<std::string> textsSinceMark(const std::string& kind) const;
   void flush();
+  // Flushes and closes the file; false with a reason naming the file and the
+  // system's words when any record could not be written (a full disk).
+  bool close(std::string& error);
   // Flush after every record: a windowed session's trace can be followed
   // while it runs and keeps its last records if the game dies (default off).
   void setFlushEachRecord(bool on) { flushEach_ = on; }
@@ -46,6 +49,7 @@ class TraceLog {
   long long scenesLoaded() const { return scenes_; }
 
  private:
+  void failed(int err);
   struct Seen {
     std::string kind, text;
   };
@@ -53,6 +57,8 @@ class TraceLog {
   std::FILE* out_ = nullptr;
   bool ownsFile_ = false;
   bool flushEach_ = false;
+  std::string target_;       // the file as given ("-" for standard output)
+  std::string writeError_;   // the first failed write; later records are dropped
   std::vector<Seen> sinceMark_;
   long long scenes_ = 0;
 };

@@ -34,16 +34,17 @@ bool AdOverlay::press(AdNetwork* ads, float x, float y, const CanvasFit& fit) {
   return true;
 }
 
-bool AdOverlay::pressBanner(AdNetwork* ads, float x, float y, const CanvasFit& fit) {
-  if (!ads) return false;
+std::string AdOverlay::pressBanner(AdNetwork* ads, float x, float y, const CanvasFit& fit) {
+  if (!ads) return "";
   std::vector<AdBannerState> banners = ads->banners();
   // The last drawn is on top.
   for (size_t i = banners.size(); i-- > 0;) {
     const AdBannerState& b = banners[i];
     if (!b.visible || !b.loaded) continue;  // only what is drawn takes a tap
-    if (bannerRect(b.position, b.width, b.height, fit).contains(x, y)) return ads->clickBanner(i);
+    if (!bannerRect(b.position, b.width, b.height, fit).contains(x, y)) continue;
+    return ads->clickBanner(i) ? std::to_string(b.width) + "x" + std::to_string(b.height) : "";
   }
-  return false;
+  return "";
 }
 
 void AdOverlay::paint(ImDrawList* dl, const AdNetwork* ads, const FontSet& fonts, const CanvasFit& fit) const {

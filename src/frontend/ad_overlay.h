@@ -17,8 +17,9 @@ class AdOverlay {
   // true whenever the ad covers the game, so nothing below gets the press.
   bool press(AdNetwork* ads, float canvasX, float canvasY, const CanvasFit& fit);
   // A press on a banner on screen: the banner takes it (an ad click) and
-  // nothing below gets it. Returns true when a banner took it.
-  static bool pressBanner(AdNetwork* ads, float canvasX, float canvasY, const CanvasFit& fit);
+  // nothing below gets it. Returns the size of the banner that took it
+  // ("320x50"), "" when none did.
+  static std::string pressBanner(AdNetwork* ads, float canvasX, float canvasY, const CanvasFit& fit);
   void paint(ImDrawList* dl, const AdNetwork* ads, const FontSet& fonts, const CanvasFit& fit) const;
   static Rect2 closeButton(const CanvasFit& fit);
 };

@@ -1,7 +1,5 @@
 #include "frontend/audio_mixer.h"
 
-#include "frontend/name_words.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -14,18 +12,6 @@
 #endif
 
 namespace farm {
-
-ClipSound classifyClip(const std::string& clipName) {
-  std::string n(clipName);
-  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  auto has = [&](const char* w) { return n.find(w) != std::string::npos; };
-  if (has("click")) return ClipSound::Click;
-  if (has("collision") || has("fail")) return ClipSound::Collision;
-  // "ox" only as a word of its own ("OxCall", "oxen"): a "GiftBox" clip is no animal.
-  if (has("cow") || NameWords(clipName).hasPrefix("ox") || has("animal") || has("moo")) return ClipSound::Animal;
-  if (has("music") || has("menu")) return ClipSound::Music;
-  return ClipSound::SoftClick;
-}
 
 // ---------------------------------------------------------------- synthesis
 
@@ -99,6 +85,48 @@ std::vector<float> makeMoo(int rate) {
   return v;
 }
 
+// A farm animal's call: a buzzing voice through a closing and opening
+// mouth (a saw wave through two low-pass stages), its pitch gliding from a
+// start over a peak (at a third) to an end, with vibrato and a tremolo (the
+// goat's and the sheep's bleat), in one or several pulses (the hen).
+struct Call {
+  float seconds;
+  float pitchStart, pitchPeak, pitchEnd;  // Hz
+  float vibratoHz, vibratoDepth;           // depth as a fraction of the pitch
+  float tremoloHz, tremoloDepth;           // depth 0..1 of the loudness
+  float brightness;                        // low-pass opening 0..1
+  int pulses;
+  float gain;
+  float noise;                             // breath, 0..1
+};
+
+std::vector<float> makeCall(int rate, const Call& c) {
+  std::vector<float> v(static_cast<size_t>(c.seconds * static_cast<float>(rate)));
+  Rng rng{11};
+  float phase = 0, lp1 = 0, lp2 = 0;
+  const float pulseLen = c.seconds / static_cast<float>(c.pulses);
+  const float sound = pulseLen * (c.pulses > 1 ? 0.55f : 1.0f);  // the rest of a pulse is a gap
+  for (size_t i = 0; i < v.size(); ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(rate);
+    float u = t / c.seconds;
+    float local = std::fmod(t, pulseLen);
+    float pitch = u < 0.33f ? c.pitchStart + (c.pitchPeak - c.pitchStart) * (u / 0.33f)
+                            : c.pitchPeak + (c.pitchEnd - c.pitchPeak) * ((u - 0.33f) / 0.67f);
+    pitch *= 1.0f + c.vibratoDepth * std::sin(kTau * c.vibratoHz * t);
+    phase += pitch / static_cast<float>(rate);
+    phase -= std::floor(phase);
+    float x = (2.0f * phase - 1.0f) + c.noise * rng.next();
+    float cut = 0.03f + 0.25f * c.brightness;
+    lp1 += (x - lp1) * cut;
+    lp2 += (lp1 - lp2) * cut;
+    float env = local < sound ? std::min(1.0f, local / (0.1f * sound)) * std::min(1.0f, (sound - local) / (0.3f * sound))
+                              : 0.0f;
+    float tremolo = 1.0f - c.tremoloDepth * 0.5f * (1.0f + std::sin(kTau * c.tremoloHz * t));
+    v[i] = c.gain * env * tremolo * lp2;
+  }
+  return v;
+}
+
 float midiHz(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
 
 // A cheerful loop: four bars of C, A minor, F and G at 112 beats a minute,
@@ -155,6 +183,11 @@ SoundBank SoundBank::make(int rate) {
   b.softClick = makeClick(rate, 900, 0.02f, 0.2f);
   b.collision = makeCollision(rate);
   b.moo = makeMoo(rate);
+  //                       seconds  pitch: start peak end  vibrato   tremolo  bright pulses gain noise
+  b.bark = makeCall(rate, {0.22f, 330, 420, 180, 0, 0, 0, 0, 0.55f, 1, 1.5f, 0.35f});
+  b.bleat = makeCall(rate, {0.75f, 330, 380, 300, 6.5f, 0.03f, 9, 0.7f, 0.45f, 1, 1.3f, 0.05f});
+  b.baa = makeCall(rate, {0.9f, 210, 240, 190, 5, 0.02f, 6, 0.45f, 0.3f, 1, 1.4f, 0.05f});
+  b.cluck = makeCall(rate, {0.42f, 700, 820, 600, 0, 0, 0, 0, 0.6f, 3, 1.0f, 0.2f});
   b.music = makeMusic(rate);
   return b;
 }
@@ -163,7 +196,11 @@ const std::vector<float>& SoundBank::of(ClipSound s) const {
   switch (s) {
     case ClipSound::Click: return click;
     case ClipSound::Collision: return collision;
-    case ClipSound::Animal: return moo;
+    case ClipSound::Moo: return moo;
+    case ClipSound::Bark: return bark;
+    case ClipSound::Bleat: return bleat;
+    case ClipSound::Baa: return baa;
+    case ClipSound::Cluck: return cluck;
     case ClipSound::Music: return music;
     case ClipSound::SoftClick: break;
   }

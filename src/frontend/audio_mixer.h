@@ -1,25 +1,21 @@
 // The game's sounds, made at start-up (no sound files): a click, a collision
-// thump, an animal's moo, an engine hum that follows the throttle, and a
-// menu music loop; mixed on SDL's audio thread.
-//
-// Clip names map to sounds by the words they contain: "click"; "collision"
-// or "fail"; "cow", "ox", "animal" or "moo"; "music" or "menu". Anything
-// else is a soft click.
+// thump, the farm animals' calls, an engine hum that follows the throttle,
+// and a menu music loop; mixed on SDL's audio thread. Which clip name plays
+// which of them is the clip table's (asset_names.h).
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace farm {
+#include "frontend/asset_names.h"
 
-enum class ClipSound { Click, Collision, Animal, Music, SoftClick };
-ClipSound classifyClip(const std::string& clipName);
+namespace farm {
 
 // Mono samples of each sound at one sample rate.
 struct SoundBank {
   int rate = 44100;
-  std::vector<float> click, collision, moo, music, softClick;
+  std::vector<float> click, collision, moo, bark, bleat, baa, cluck, music, softClick;
   static SoundBank make(int rate);
   const std::vector<float>& of(ClipSound s) const;
 };

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <iterator>
+#include <optional>
 #include <cmath>
 #include <fstream>
 #include <vector>
 
-#include "frontend/name_words.h"
 #include "frontend/pointer_input.h"
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
@@ -18,21 +19,72 @@ namespace farm {
 
 // ---------------------------------------------------------------- fonts
 
-std::string FontSet::load(ImGuiIO& io) {
-  const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                              "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-  for (const char* path : candidates) {
-    if (!std::ifstream(path).good()) continue;
+namespace {
+
+const FontSet* gCurrent = nullptr;
+
+// The icon font's code points the pictures use (Font Awesome 4).
+enum Glyph : ImWchar {
+  kGlyphMusic = 0xf001, kGlyphStar = 0xf005, kGlyphCheck = 0xf00c, kGlyphClose = 0xf00d,
+  kGlyphSettings = 0xf013, kGlyphHome = 0xf015, kGlyphRestart = 0xf01e, kGlyphLock = 0xf023,
+  kGlyphSound = 0xf028, kGlyphVideo = 0xf03d, kGlyphPlay = 0xf04b, kGlyphPause = 0xf04c,
+  kGlyphNext = 0xf051, kGlyphBack = 0xf060, kGlyphGift = 0xf06b, kGlyphStore = 0xf07a,
+  kGlyphCash = 0xf0d6, kGlyphDown = 0xf0d7, kGlyphUp = 0xf0d8, kGlyphLeft = 0xf0d9,
+  kGlyphRight = 0xf0da, kGlyphPlayCircle = 0xf144,
+};
+// Only these are baked: the atlas stays small at a phone's density.
+const ImWchar kIconRanges[] = {0xf001, 0xf001, 0xf005, 0xf005, 0xf00c, 0xf00d, 0xf013, 0xf013, 0xf015, 0xf015,
+                               0xf01e, 0xf01e, 0xf023, 0xf023, 0xf028, 0xf028, 0xf03d, 0xf03d, 0xf04b, 0xf04c,
+                               0xf051, 0xf051, 0xf060, 0xf060, 0xf06b, 0xf06b, 0xf07a, 0xf07a, 0xf0d6, 0xf0da,
+                               0xf144, 0xf144, 0};
+
+// The largest a glyph is baked: past it a phone's atlas would take tens of
+// megabytes for sizes that are seldom drawn that large.
+constexpr float kMaxBakedPx = 256;
+
+std::string firstReadable(const std::string& contentDir, const char* const* names, const char* const* systemPaths) {
+  if (!contentDir.empty())
+    for (const char* const* n = names; *n; ++n) {
+      std::string path = contentDir + "/fonts/" + *n;
+      if (std::ifstream(path).good()) return path;
+    }
+  for (const char* const* p = systemPaths; *p; ++p)
+    if (std::ifstream(*p).good()) return *p;
+  return "";
+}
+
+}  // namespace
+
+std::string FontSet::load(ImGuiIO& io, float pixelDensity, const std::string& contentDir) {
+  density = pixelDensity > 0 ? pixelDensity : 1;
+  gCurrent = this;
+  auto baked = [&](float points) { return std::min(points * density, kMaxBakedPx); };
+  // The icon font first: the text fonts' atlas pages come after it.
+  static const char* const iconNames[] = {"fontawesome-webfont.ttf", nullptr};
+  static const char* const iconSystem[] = {"/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf",
+                                           "/usr/share/fonts-font-awesome/fonts/fontawesome-webfont.ttf", nullptr};
+  const std::string iconPath = firstReadable(contentDir, iconNames, iconSystem);
+  for (int i = 0; i < kIconCount && !iconPath.empty(); ++i) {
+    ImFontConfig cfg;
+    cfg.PixelSnapH = true;
+    icons[i] = io.Fonts->AddFontFromFileTTF(iconPath.c_str(), baked(iconSizes[i]), &cfg, kIconRanges);
+    if (!icons[i]) std::fill(std::begin(icons), std::end(icons), nullptr);
+  }
+
+  static const char* const textNames[] = {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf", nullptr};
+  static const char* const textSystem[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr};
+  const std::string path = firstReadable(contentDir, textNames, textSystem);
+  if (!path.empty()) {
     ImFontConfig cfg;
     cfg.OversampleH = 2;
     cfg.OversampleV = 1;
     bool ok = true;
     for (int i = 0; i < kCount && ok; ++i) {
-      fonts[i] = io.Fonts->AddFontFromFileTTF(path, sizes[i], &cfg, io.Fonts->GetGlyphRangesDefault());
+      fonts[i] = io.Fonts->AddFontFromFileTTF(path.c_str(), baked(sizes[i]), &cfg, io.Fonts->GetGlyphRangesDefault());
       ok = fonts[i] != nullptr;
     }
     if (ok) return path;
-    io.Fonts->Clear();
   }
   ImFont* f = io.Fonts->AddFontDefault();
   for (int i = 0; i < kCount; ++i) fonts[i] = f;
@@ -45,11 +97,64 @@ ImFont* FontSet::pick(float px) const {
   return fonts[kCount - 1];
 }
 
+ImFont* FontSet::pickIcon(float px) const {
+  for (int i = 0; i < kIconCount; ++i)
+    if (icons[i] && iconSizes[i] >= px * 0.9f) return icons[i];
+  return icons[kIconCount - 1];
+}
+
+const FontSet* FontSet::current() { return gCurrent; }
+
+FontSet::~FontSet() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
 // ---------------------------------------------------------------- pictures
 
 namespace {
 
 ImU32 tinted(Vec3 natural, Vec3 tint, float alpha) { return rgba(mul(natural, tint), alpha); }
+
+const Vec3 kGold{1.0f, 0.78f, 0.18f}, kDarkGold{0.78f, 0.5f, 0.08f}, kWhite{1, 1, 1}, kDark{0.15f, 0.15f, 0.18f};
+
+// A glyph of the icon font whose drawn part fills `box` points (its longer
+// side), centred on c. False when there is no icon font or no such glyph.
+bool glyph(ImDrawList* dl, ImWchar code, ImVec2 c, float box, ImU32 col) {
+  const FontSet* set = FontSet::current();
+  ImFont* font = set ? set->pickIcon(box) : nullptr;
+  const ImFontGlyph* g = font ? font->FindGlyphNoFallback(code) : nullptr;
+  if (!g) return false;
+  const float gw = g->X1 - g->X0, gh = g->Y1 - g->Y0;
+  if (gw <= 0 || gh <= 0) return false;
+  const float scale = box / std::max(gw, gh);  // baked pixels to points
+  const ImVec2 pos(c.x - (g->X0 + gw * 0.5f) * scale, c.y - (g->Y0 + gh * 0.5f) * scale);
+  font->RenderChar(dl, font->FontSize * scale, pos, col, code);
+  return true;
+}
+
+// The icon font's glyph and its own colour for each picture that has one.
+struct GlyphLook {
+  Picture picture;
+  ImWchar code;
+  Vec3 colour;
+  float fill;            // of the square, by the glyph's longer side
+  bool outlined = false;  // drawn on a larger copy of itself in `outline`, to read on any button
+  Vec3 outline{};
+};
+const GlyphLook kGlyphs[] = {
+    {Picture::Star, kGlyphStar, kGold, 0.98f, true, kDarkGold},
+    {Picture::Lock, kGlyphLock, kGold, 0.85f},           {Picture::Gift, kGlyphGift, {0.9f, 0.25f, 0.3f}, 0.9f, true, kWhite},
+    {Picture::Store, kGlyphStore, kWhite, 0.85f},        {Picture::Cash, kGlyphCash, {0.35f, 0.75f, 0.4f}, 0.95f},
+    {Picture::Check, kGlyphCheck, {0.3f, 0.85f, 0.35f}, 0.85f}, {Picture::Close, kGlyphClose, kWhite, 0.7f},
+    {Picture::Pause, kGlyphPause, kWhite, 0.7f},         {Picture::Play, kGlyphPlay, kWhite, 0.7f},
+    {Picture::PlayCircle, kGlyphPlayCircle, {0.25f, 0.62f, 0.28f}, 0.95f},
+    {Picture::Video, kGlyphVideo, kWhite, 0.85f},        {Picture::Next, kGlyphNext, kWhite, 0.7f},
+    {Picture::Back, kGlyphBack, kWhite, 0.75f},          {Picture::Left, kGlyphLeft, kWhite, 0.7f},
+    {Picture::Right, kGlyphRight, kWhite, 0.7f},         {Picture::Up, kGlyphUp, kWhite, 0.7f},
+    {Picture::Down, kGlyphDown, kWhite, 0.7f},           {Picture::Home, kGlyphHome, kWhite, 0.8f},
+    {Picture::Restart, kGlyphRestart, kWhite, 0.75f},    {Picture::Settings, kGlyphSettings, {0.85f, 0.85f, 0.9f}, 0.85f},
+    {Picture::Music, kGlyphMusic, kWhite, 0.8f},         {Picture::Sound, kGlyphSound, kWhite, 0.8f},
+};
 
 void star(ImDrawList* dl, ImVec2 c, float r, ImU32 col) {
   ImVec2 pts[10];
@@ -70,116 +175,171 @@ void arrow(ImDrawList* dl, ImVec2 c, float r, float angle, ImU32 col) {
   dl->AddTriangleFilled(at(0, r), at(2.4f, r), at(-2.4f, r), col);
 }
 
+// The pictures as shapes: the ones the icon font has no glyph for (coin,
+// tractor, disc), and every picture when no icon font was found.
+void shapes(ImDrawList* dl, Picture pic, ImVec2 c, float r, Vec3 tint, float alpha) {
+  auto P = [&](float fx, float fy) { return ImVec2(c.x + fx * r, c.y + fy * r); };
+  const Vec3 gold = kGold, darkGold = kDarkGold, white = kWhite, dark = kDark;
+  switch (pic) {
+    case Picture::RoundedRect: break;
+    case Picture::Lock:
+      dl->PathArcTo(P(0, -0.25f), r * 0.38f, 3.14159265f, 6.2831853f, 16);
+      dl->PathStroke(tinted({0.75f, 0.75f, 0.8f}, tint, alpha), 0, r * 0.16f);
+      dl->AddRectFilled(P(-0.6f, -0.2f), P(0.6f, 0.85f), tinted(gold, tint, alpha), r * 0.15f);
+      dl->AddCircleFilled(P(0, 0.22f), r * 0.14f, tinted(dark, tint, alpha));
+      dl->AddRectFilled(P(-0.05f, 0.25f), P(0.05f, 0.55f), tinted(dark, tint, alpha));
+      break;
+    case Picture::Star:
+      star(dl, c, r * 0.98f, tinted(darkGold, tint, alpha));
+      star(dl, c, r * 0.82f, tinted(gold, tint, alpha));
+      break;
+    case Picture::Coin:
+      dl->AddCircleFilled(c, r * 0.95f, tinted(darkGold, tint, alpha), 48);
+      dl->AddCircleFilled(c, r * 0.78f, tinted(gold, tint, alpha), 48);
+      dl->AddRectFilled(P(-0.1f, -0.45f), P(0.1f, 0.45f), tinted(darkGold, tint, alpha), r * 0.08f);
+      break;
+    case Picture::Cash: {
+      const Vec3 green{0.3f, 0.7f, 0.35f}, deep{0.15f, 0.45f, 0.2f};
+      dl->AddRectFilled(P(-0.95f, -0.55f), P(0.95f, 0.55f), tinted(deep, tint, alpha), r * 0.1f);
+      dl->AddRectFilled(P(-0.85f, -0.45f), P(0.85f, 0.45f), tinted(green, tint, alpha), r * 0.06f);
+      dl->AddCircleFilled(c, r * 0.3f, tinted(deep, tint, alpha), 24);
+      break;
+    }
+    case Picture::Gift: {
+      const Vec3 red{0.85f, 0.2f, 0.25f};
+      dl->AddRectFilled(P(-0.8f, -0.35f), P(0.8f, 0.9f), tinted(red, tint, alpha), r * 0.06f);
+      dl->AddRectFilled(P(-0.9f, -0.6f), P(0.9f, -0.25f), tinted(red * 0.85f, tint, alpha), r * 0.06f);
+      dl->AddRectFilled(P(-0.12f, -0.6f), P(0.12f, 0.9f), tinted(gold, tint, alpha));
+      dl->AddCircle(P(-0.25f, -0.75f), r * 0.2f, tinted(gold, tint, alpha), 16, r * 0.1f);
+      dl->AddCircle(P(0.25f, -0.75f), r * 0.2f, tinted(gold, tint, alpha), 16, r * 0.1f);
+      break;
+    }
+    case Picture::Store: {  // a basket with a coin in it
+      ImU32 col = tinted(white, tint, alpha);
+      dl->AddRectFilled(P(-0.8f, -0.2f), P(0.8f, 0.55f), col, r * 0.1f);
+      dl->AddCircleFilled(P(-0.45f, 0.78f), r * 0.16f, col, 16);
+      dl->AddCircleFilled(P(0.45f, 0.78f), r * 0.16f, col, 16);
+      dl->AddCircleFilled(P(0, -0.55f), r * 0.3f, tinted(gold, tint, alpha), 24);
+      break;
+    }
+    case Picture::Check: {
+      ImVec2 pts[3] = {P(-0.65f, 0.0f), P(-0.2f, 0.5f), P(0.7f, -0.55f)};
+      dl->AddPolyline(pts, 3, tinted({0.3f, 0.85f, 0.35f}, tint, alpha), 0, r * 0.28f);
+      break;
+    }
+    case Picture::Close: {
+      ImU32 col = tinted(white, tint, alpha);
+      dl->AddLine(P(-0.6f, -0.6f), P(0.6f, 0.6f), col, r * 0.25f);
+      dl->AddLine(P(-0.6f, 0.6f), P(0.6f, -0.6f), col, r * 0.25f);
+      break;
+    }
+    case Picture::Pause: {
+      ImU32 col = tinted(white, tint, alpha);
+      dl->AddRectFilled(P(-0.55f, -0.65f), P(-0.15f, 0.65f), col, r * 0.08f);
+      dl->AddRectFilled(P(0.15f, -0.65f), P(0.55f, 0.65f), col, r * 0.08f);
+      break;
+    }
+    case Picture::Video:  // "Watch a video": a screen with a play mark
+      dl->AddRectFilled(P(-0.9f, -0.6f), P(0.9f, 0.6f), tinted({0.85f, 0.2f, 0.25f}, tint, alpha), r * 0.2f);
+      arrow(dl, P(0.08f, 0), r * 0.42f, 0, tinted(white, tint, alpha));
+      break;
+    case Picture::PlayCircle:
+      dl->AddCircleFilled(c, r * 0.95f, tinted({0.25f, 0.62f, 0.28f}, tint, alpha), 32);
+      arrow(dl, P(0.1f, 0), r * 0.5f, 0, tinted(white, tint, alpha));
+      break;
+    case Picture::Play:
+    case Picture::Next:
+    case Picture::Right: arrow(dl, P(0.1f, 0), r * 0.75f, 0, tinted(white, tint, alpha)); break;
+    case Picture::Back:
+    case Picture::Left: arrow(dl, P(-0.1f, 0), r * 0.75f, 3.14159265f, tinted(white, tint, alpha)); break;
+    case Picture::Up: arrow(dl, P(0, -0.1f), r * 0.75f, -1.5707963f, tinted(white, tint, alpha)); break;
+    case Picture::Down: arrow(dl, P(0, 0.1f), r * 0.75f, 1.5707963f, tinted(white, tint, alpha)); break;
+    case Picture::Home: {
+      ImU32 col = tinted(white, tint, alpha);
+      dl->AddTriangleFilled(P(0, -0.8f), P(0.85f, -0.05f), P(-0.85f, -0.05f), col);
+      dl->AddRectFilled(P(-0.55f, -0.1f), P(0.55f, 0.75f), col);
+      dl->AddRectFilled(P(-0.15f, 0.25f), P(0.15f, 0.75f), tinted(dark, tint, alpha));
+      break;
+    }
+    case Picture::Restart: {
+      ImU32 col = tinted(white, tint, alpha);
+      dl->PathArcTo(c, r * 0.6f, -0.6f, 4.2f, 24);
+      dl->PathStroke(col, 0, r * 0.2f);
+      arrow(dl, P(0.5f, -0.45f), r * 0.32f, -1.0f, col);
+      break;
+    }
+    case Picture::Settings: {
+      ImU32 col = tinted({0.85f, 0.85f, 0.9f}, tint, alpha);
+      for (int i = 0; i < 8; ++i) {
+        float a = 0.785398f * static_cast<float>(i);
+        ImVec2 d(std::cos(a), std::sin(a));
+        dl->AddLine(ImVec2(c.x + d.x * r * 0.5f, c.y + d.y * r * 0.5f), ImVec2(c.x + d.x * r * 0.92f, c.y + d.y * r * 0.92f),
+                    col, r * 0.28f);
+      }
+      dl->AddCircleFilled(c, r * 0.62f, col, 24);
+      dl->AddCircleFilled(c, r * 0.25f, tinted(dark, tint, alpha), 16);
+      break;
+    }
+    case Picture::Music: {
+      ImU32 col = tinted(white, tint, alpha);
+      dl->AddCircleFilled(P(-0.35f, 0.5f), r * 0.25f, col, 16);
+      dl->AddRectFilled(P(-0.15f, -0.7f), P(0.0f, 0.5f), col);
+      dl->AddTriangleFilled(P(0.0f, -0.7f), P(0.55f, -0.35f), P(0.0f, -0.25f), col);
+      break;
+    }
+    case Picture::Sound: {
+      ImU32 col = tinted(white, tint, alpha);
+      dl->AddRectFilled(P(-0.75f, -0.25f), P(-0.4f, 0.25f), col);
+      dl->AddTriangleFilled(P(-0.45f, -0.25f), P(0.05f, -0.7f), P(0.05f, 0.7f), col);
+      dl->AddTriangleFilled(P(-0.45f, -0.25f), P(0.05f, 0.7f), P(-0.45f, 0.25f), col);
+      dl->PathArcTo(P(0.05f, 0), r * 0.45f, -0.8f, 0.8f, 12);
+      dl->PathStroke(col, 0, r * 0.1f);
+      dl->PathArcTo(P(0.05f, 0), r * 0.75f, -0.8f, 0.8f, 12);
+      dl->PathStroke(col, 0, r * 0.1f);
+      break;
+    }
+    case Picture::Tractor: {
+      const Vec3 red{0.85f, 0.2f, 0.15f};
+      dl->AddRectFilled(P(-0.7f, -0.2f), P(0.75f, 0.3f), tinted(red, tint, alpha), r * 0.06f);
+      dl->AddRectFilled(P(-0.6f, -0.75f), P(0.0f, -0.15f), tinted(red, tint, alpha), r * 0.06f);
+      dl->AddRectFilled(P(-0.5f, -0.65f), P(-0.1f, -0.3f), tinted({0.7f, 0.85f, 0.95f}, tint, alpha));
+      dl->AddCircleFilled(P(-0.4f, 0.45f), r * 0.45f, tinted(dark, tint, alpha), 32);
+      dl->AddCircleFilled(P(0.55f, 0.6f), r * 0.3f, tinted(dark, tint, alpha), 24);
+      break;
+    }
+    case Picture::Circle: dl->AddCircleFilled(c, r, tinted(white, tint, alpha), 48); break;
+  }
+}
+
 }  // namespace
 
-bool drawSprite(ImDrawList* dl, const std::string& rawName, ImVec2 p0, ImVec2 p1, Vec3 tint, float alpha) {
-  const NameWords words(rawName);
+bool drawPicture(ImDrawList* dl, Picture pic, ImVec2 p0, ImVec2 p1, Vec3 tint, float alpha) {
+  if (pic == Picture::RoundedRect) return false;
   float s = std::min(p1.x - p0.x, p1.y - p0.y);
   if (s <= 0) return true;
   ImVec2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
-  float r = s * 0.5f;
-  auto P = [&](float fx, float fy) { return ImVec2(c.x + fx * r, c.y + fy * r); };
-  const Vec3 gold{1.0f, 0.78f, 0.18f}, darkGold{0.78f, 0.5f, 0.08f}, white{1, 1, 1}, dark{0.15f, 0.15f, 0.18f};
-
-  if (words.has("lock")) {
-    dl->PathArcTo(P(0, -0.25f), r * 0.38f, 3.14159265f, 6.2831853f, 16);
-    dl->PathStroke(tinted({0.75f, 0.75f, 0.8f}, tint, alpha), 0, r * 0.16f);
-    dl->AddRectFilled(P(-0.6f, -0.2f), P(0.6f, 0.85f), tinted(gold, tint, alpha), r * 0.15f);
-    dl->AddCircleFilled(P(0, 0.22f), r * 0.14f, tinted(dark, tint, alpha));
-    dl->AddRectFilled(P(-0.05f, 0.25f), P(0.05f, 0.55f), tinted(dark, tint, alpha));
-  } else if (words.has("star")) {
-    star(dl, c, r * 0.98f, tinted(darkGold, tint, alpha));
-    star(dl, c, r * 0.82f, tinted(gold, tint, alpha));
-  } else if (words.has("coin")) {
-    dl->AddCircleFilled(c, r * 0.95f, tinted(darkGold, tint, alpha), 32);
-    dl->AddCircleFilled(c, r * 0.78f, tinted(gold, tint, alpha), 32);
-    dl->AddRectFilled(P(-0.1f, -0.45f), P(0.1f, 0.45f), tinted(darkGold, tint, alpha), r * 0.08f);
-  } else if (words.has("cash") || words.has("money") || words.has("dollar")) {
-    const Vec3 green{0.3f, 0.7f, 0.35f}, deep{0.15f, 0.45f, 0.2f};
-    dl->AddRectFilled(P(-0.95f, -0.55f), P(0.95f, 0.55f), tinted(deep, tint, alpha), r * 0.1f);
-    dl->AddRectFilled(P(-0.85f, -0.45f), P(0.85f, 0.45f), tinted(green, tint, alpha), r * 0.06f);
-    dl->AddCircleFilled(c, r * 0.3f, tinted(deep, tint, alpha), 24);
-  } else if (words.has("gift") || words.has("reward")) {
-    const Vec3 red{0.85f, 0.2f, 0.25f};
-    dl->AddRectFilled(P(-0.8f, -0.35f), P(0.8f, 0.9f), tinted(red, tint, alpha), r * 0.06f);
-    dl->AddRectFilled(P(-0.9f, -0.6f), P(0.9f, -0.25f), tinted(red * 0.85f, tint, alpha), r * 0.06f);
-    dl->AddRectFilled(P(-0.12f, -0.6f), P(0.12f, 0.9f), tinted(gold, tint, alpha));
-    dl->AddCircle(P(-0.25f, -0.75f), r * 0.2f, tinted(gold, tint, alpha), 16, r * 0.1f);
-    dl->AddCircle(P(0.25f, -0.75f), r * 0.2f, tinted(gold, tint, alpha), 16, r * 0.1f);
-  } else if (words.has("check") || words.has("tick")) {
-    ImVec2 pts[3] = {P(-0.65f, 0.0f), P(-0.2f, 0.5f), P(0.7f, -0.55f)};
-    dl->AddPolyline(pts, 3, tinted({0.3f, 0.85f, 0.35f}, tint, alpha), 0, r * 0.28f);
-  } else if (words.has("close") || words.has("cross") || words.has("cancel")) {
-    ImU32 col = tinted(white, tint, alpha);
-    dl->AddLine(P(-0.6f, -0.6f), P(0.6f, 0.6f), col, r * 0.25f);
-    dl->AddLine(P(-0.6f, 0.6f), P(0.6f, -0.6f), col, r * 0.25f);
-  } else if (words.has("pause")) {
-    ImU32 col = tinted(white, tint, alpha);
-    dl->AddRectFilled(P(-0.55f, -0.65f), P(-0.15f, 0.65f), col, r * 0.08f);
-    dl->AddRectFilled(P(0.15f, -0.65f), P(0.55f, 0.65f), col, r * 0.08f);
-  } else if (words.has("video")) {
-    // "Watch a video": a screen with a play mark.
-    dl->AddRectFilled(P(-0.9f, -0.6f), P(0.9f, 0.6f), tinted({0.85f, 0.2f, 0.25f}, tint, alpha), r * 0.2f);
-    arrow(dl, P(0.08f, 0), r * 0.42f, 0, tinted(white, tint, alpha));
-  } else if (words.has("play") && words.has("circle")) {
-    dl->AddCircleFilled(c, r * 0.95f, tinted({0.25f, 0.62f, 0.28f}, tint, alpha), 32);
-    arrow(dl, P(0.1f, 0), r * 0.5f, 0, tinted(white, tint, alpha));
-  } else if (words.has("play") || words.has("next")) {
-    arrow(dl, P(0.1f, 0), r * 0.75f, 0, tinted(white, tint, alpha));
-  } else if (words.has("left") || words.has("back") || words.has("prev")) {
-    arrow(dl, P(-0.1f, 0), r * 0.75f, 3.14159265f, tinted(white, tint, alpha));
-  } else if (words.has("right")) {
-    arrow(dl, P(0.1f, 0), r * 0.75f, 0, tinted(white, tint, alpha));
-  } else if (words.has("up")) {
-    arrow(dl, P(0, -0.1f), r * 0.75f, -1.5707963f, tinted(white, tint, alpha));
-  } else if (words.has("down")) {
-    arrow(dl, P(0, 0.1f), r * 0.75f, 1.5707963f, tinted(white, tint, alpha));
-  } else if (words.has("home")) {
-    ImU32 col = tinted(white, tint, alpha);
-    dl->AddTriangleFilled(P(0, -0.8f), P(0.85f, -0.05f), P(-0.85f, -0.05f), col);
-    dl->AddRectFilled(P(-0.55f, -0.1f), P(0.55f, 0.75f), col);
-    dl->AddRectFilled(P(-0.15f, 0.25f), P(0.15f, 0.75f), tinted(dark, tint, alpha));
-  } else if (words.has("restart") || words.has("retry") || words.has("reload") || words.has("replay")) {
-    ImU32 col = tinted(white, tint, alpha);
-    dl->PathArcTo(c, r * 0.6f, -0.6f, 4.2f, 24);
-    dl->PathStroke(col, 0, r * 0.2f);
-    arrow(dl, P(0.5f, -0.45f), r * 0.32f, -1.0f, col);
-  } else if (words.has("setting") || words.has("gear")) {
-    ImU32 col = tinted({0.85f, 0.85f, 0.9f}, tint, alpha);
-    for (int i = 0; i < 8; ++i) {
-      float a = 0.785398f * static_cast<float>(i);
-      ImVec2 d(std::cos(a), std::sin(a));
-      dl->AddLine(ImVec2(c.x + d.x * r * 0.5f, c.y + d.y * r * 0.5f), ImVec2(c.x + d.x * r * 0.92f, c.y + d.y * r * 0.92f),
-                  col, r * 0.28f);
+  for (const GlyphLook& g : kGlyphs) {
+    if (g.picture != pic) continue;
+    if (!g.outlined) {
+      if (glyph(dl, g.code, c, s * g.fill, tinted(g.colour, tint, alpha))) return true;
+    } else if (glyph(dl, g.code, c, s * g.fill, tinted(g.outline, tint, alpha))) {
+      glyph(dl, g.code, c, s * g.fill * 0.8f, tinted(g.colour, tint, alpha));
+      return true;
     }
-    dl->AddCircleFilled(c, r * 0.62f, col, 24);
-    dl->AddCircleFilled(c, r * 0.25f, tinted(dark, tint, alpha), 16);
-  } else if (words.has("music")) {
-    ImU32 col = tinted(white, tint, alpha);
-    dl->AddCircleFilled(P(-0.35f, 0.5f), r * 0.25f, col, 16);
-    dl->AddRectFilled(P(-0.15f, -0.7f), P(0.0f, 0.5f), col);
-    dl->AddTriangleFilled(P(0.0f, -0.7f), P(0.55f, -0.35f), P(0.0f, -0.25f), col);
-  } else if (words.has("sound") || words.has("speaker") || words.has("volume")) {
-    ImU32 col = tinted(white, tint, alpha);
-    dl->AddRectFilled(P(-0.75f, -0.25f), P(-0.4f, 0.25f), col);
-    dl->AddTriangleFilled(P(-0.45f, -0.25f), P(0.05f, -0.7f), P(0.05f, 0.7f), col);
-    dl->AddTriangleFilled(P(-0.45f, -0.25f), P(0.05f, 0.7f), P(-0.45f, 0.25f), col);
-    dl->PathArcTo(P(0.05f, 0), r * 0.45f, -0.8f, 0.8f, 12);
-    dl->PathStroke(col, 0, r * 0.1f);
-    dl->PathArcTo(P(0.05f, 0), r * 0.75f, -0.8f, 0.8f, 12);
-    dl->PathStroke(col, 0, r * 0.1f);
-  } else if (words.has("tractor") || words.has("vehicle")) {
-    dl->AddRectFilled(P(-0.7f, -0.2f), P(0.75f, 0.3f), tinted({0.85f, 0.2f, 0.15f}, tint, alpha), r * 0.06f);
-    dl->AddRectFilled(P(-0.6f, -0.75f), P(0.0f, -0.15f), tinted({0.85f, 0.2f, 0.15f}, tint, alpha), r * 0.06f);
-    dl->AddRectFilled(P(-0.5f, -0.65f), P(-0.1f, -0.3f), tinted({0.7f, 0.85f, 0.95f}, tint, alpha));
-    dl->AddCircleFilled(P(-0.4f, 0.45f), r * 0.45f, tinted(dark, tint, alpha), 24);
-    dl->AddCircleFilled(P(0.55f, 0.6f), r * 0.3f, tinted(dark, tint, alpha), 20);
-  } else if (words.has("circle") || words.has("knob") || words.has("dot")) {
-    dl->AddCircleFilled(c, r, tinted(white, tint, alpha), 32);
-  } else {
-    return false;
   }
+  shapes(dl, pic, c, s * 0.5f, tint, alpha);
   return true;
+}
+
+ImWchar pictureGlyph(Picture pic) {
+  for (const GlyphLook& g : kGlyphs)
+    if (g.picture == pic) return g.code;
+  return 0;
+}
+
+bool drawSprite(ImDrawList* dl, const std::string& name, ImVec2 p0, ImVec2 p1, Vec3 tint, float alpha) {
+  std::optional<Picture> pic = pictureOf(name);
+  return pic && drawPicture(dl, *pic, p0, p1, tint, alpha);
 }
 
 // ---------------------------------------------------------------- text
@@ -292,11 +452,10 @@ void paintUi(ImDrawList* dl, const UiLayout& ui, const FontSet& fonts, const Poi
       Vec3 col = mul(im.color, tint);
       bool clip = im.filled;
       if (clip) dl->PushClipRect(p0, ImVec2(p0.x + (p1.x - p0.x) * im.fillAmount(), p1.y), true);
-      if (im.sprite.empty() || !drawSprite(dl, im.sprite, p0, p1, col, a)) {
-        const NameWords words(im.sprite);
-        bool rounded = words.has("button") || words.has("panel") || words.has("round") || words.has("rounded");
-        dl->AddRectFilled(p0, p1, rgba(col, a), rounded ? 10 * k : 0);
-      }
+      // A name missing from the sprite table was reported at load; it is a plain rect.
+      const std::optional<Picture> pic = pictureOf(im.sprite);
+      if (!pic || !drawPicture(dl, *pic, p0, p1, col, a))
+        dl->AddRectFilled(p0, p1, rgba(col, a), pic == Picture::RoundedRect ? 10 * k : 0);
       if (clip) dl->PopClipRect();
       drewGraphic = true;
     }

@@ -1,26 +1,43 @@
 // Draws the laid-out UI with ImGui's draw lists: rect backgrounds, images
-// (colour, opacity, fill bars, simple drawn pictures for named sprites),
-// labels, buttons with pressed and non-interactable looks, and sliders.
+// (colour, opacity, fill bars, the pictures of the sprite table), labels,
+// buttons with pressed and non-interactable looks, and sliders.
 #pragma once
 #include <string>
 
 #include <imgui.h>
 
+#include "frontend/asset_names.h"
 #include "frontend/ui_layout.h"
 
 namespace farm {
 
 class PointerRouter;
 
-// The game's font at a few baked sizes; text picks the nearest larger one.
+// The game's font at a few sizes, and the icon font the pictures are drawn
+// with, baked at the screen's pixel density so that text and icons stay
+// crisp on a phone (a density of 3 bakes a 20-point font at 60 pixels).
 struct FontSet {
   static constexpr int kCount = 3;
   ImFont* fonts[kCount] = {};
-  float sizes[kCount] = {20, 40, 80};
-  // Loads DejaVu Sans Bold (or Sans) from the system, else ImGui's own font.
-  // Call before the font atlas is built. Returns the file used, "" for the fallback.
-  std::string load(ImGuiIO& io);
+  float sizes[kCount] = {20, 40, 80};      // points
+  static constexpr int kIconCount = 2;
+  ImFont* icons[kIconCount] = {};          // none when no icon font was found
+  float iconSizes[kIconCount] = {40, 128};  // points
+  float density = 1;                       // framebuffer pixels per window point
+  // Loads DejaVu Sans Bold (or Sans), else ImGui's own font, and the icon
+  // font (Font Awesome, Debian's fonts-font-awesome), else the pictures are
+  // drawn as shapes. Looks in `contentDir`/fonts first (a packed build
+  // carries its fonts there), then the system's font folders. Call before
+  // the font atlas is built. Returns the text font's file, "" for ImGui's own.
+  std::string load(ImGuiIO& io, float pixelDensity = 1, const std::string& contentDir = "");
   ImFont* pick(float px) const;
+  ImFont* pickIcon(float px) const;  // nullptr without an icon font
+  // The set the pictures draw with (the last one loaded and still alive).
+  static const FontSet* current();
+  FontSet() = default;
+  ~FontSet();
+  FontSet(const FontSet&) = delete;
+  FontSet& operator=(const FontSet&) = delete;
 };
 
 inline ImU32 rgba(Vec3 c, float a) {
@@ -28,8 +45,14 @@ inline ImU32 rgba(Vec3 c, float a) {
   return IM_COL32(u(c.x), u(c.y), u(c.z), u(a));
 }
 
-// Draws a named picture into the square centred in [p0, p1], tinted.
-// Returns false for a name it does not know (the caller draws a plain rect).
+// Draws a picture into the square centred in [p0, p1], tinted: a glyph of
+// the icon font where it has one, else shapes. False for RoundedRect, which
+// is the image's own rect (the caller draws it).
+bool drawPicture(ImDrawList* dl, Picture picture, ImVec2 p0, ImVec2 p1, Vec3 tint, float alpha);
+// The icon font's code point a picture is drawn with; 0 for those drawn as
+// shapes only (coin, tractor, disc, rounded rect).
+ImWchar pictureGlyph(Picture picture);
+// The same by sprite name (the sprite table's); false for a name not in it.
 bool drawSprite(ImDrawList* dl, const std::string& name, ImVec2 p0, ImVec2 p1, Vec3 tint, float alpha);
 
 // Text in a window-pixel box: wrapped at words, shrunk (down to half) to fit

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include "app/recorder.h"
 #include "frontend/ad_overlay.h"
+#include "frontend/asset_names.h"
 #include "frontend/audio_mixer.h"
 #include "frontend/banner_clearance.h"
 #include "frontend/driving_controls.h"
@@ -54,6 +56,7 @@ struct SoundQueue {
   };
   std::mutex m;
   std::vector<Shot> shots;
+  bool sceneLoaded = false;  // its sprite and clip names are not checked yet
   bool listening = true;
 };
 
@@ -102,6 +105,7 @@ class WindowPresenter final : public Presenter {
   AdOverlay adOverlay_;
   RainOverlay rain_;
   AudioMixer mixer_;
+  AssetNameCheck names_;  // reports sprite and clip names missing from their tables
   std::shared_ptr<SoundQueue> sounds_ = std::make_shared<SoundQueue>();
   bool gameCodeRan_ = false;  // the event being handled reached game code
   int screenSaver_ = -2;      // the last sleep setting applied
@@ -170,7 +174,10 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the UI is ours; nothing to remember between runs
   io.LogFilename = nullptr;
-  fonts_.load(io);
+  int winW = 0, winH = 0, fbW = 0, fbH = 0;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  SDL_GL_GetDrawableSize(window_, &fbW, &fbH);
+  fonts_.load(io, winW > 0 ? static_cast<float>(fbW) / static_cast<float>(winW) : 1.0f, o.contentDir);
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 
@@ -184,9 +191,14 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
     std::fprintf(stderr, "farm: no sound device, playing without sound (%s)\n", audioError.c_str());
   std::weak_ptr<SoundQueue> q = sounds_;
   e.trace().addListener([q](const TraceEvent& ev) {
-    if (ev.kind != "audio") return;
+    if (ev.kind != "audio" && ev.kind != "scene") return;
     auto queue = q.lock();
     if (!queue) return;
+    if (ev.kind == "scene") {
+      std::lock_guard<std::mutex> lock(queue->m);
+      queue->sceneLoaded = true;
+      return;
+    }
     SoundQueue::Shot shot{"", 1.0f};
     for (const auto& f : ev.fields) {
       if (f.key == "clip") {
@@ -250,7 +262,11 @@ void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {
   if (recorder_ && e.ads && e.ads->fullScreenShowing() && AdOverlay::closeButton(ui_.fit()).contains(x, y))
     recorder_->adClosed();
   if (adOverlay_.press(e.ads, x, y, ui_.fit())) return;
-  if (AdOverlay::pressBanner(e.ads, x, y, ui_.fit())) return;  // the banner's, not the game's
+  // A banner takes its taps: an ad click, never the game's.
+  if (std::string banner = AdOverlay::pressBanner(e.ads, x, y, ui_.fit()); !banner.empty()) {
+    if (recorder_) recorder_->bannerClicked(banner);
+    return;
+  }
   gameCodeRan_ = true;
   if (pointers_.down(id, x, y, ui_, false)) return;
   if (scan_.drivingUI) driving_.down(id, x, y);
@@ -366,14 +382,20 @@ void WindowPresenter::updateDriving(float dt) {
 
 // ---------------------------------------------------------------- sound
 
-void WindowPresenter::updateSound(Engine&) {
+void WindowPresenter::updateSound(Engine& e) {
+  bool loaded = false;
+  {
+    std::lock_guard<std::mutex> lock(sounds_->m);
+    std::swap(loaded, sounds_->sceneLoaded);
+  }
+  if (loaded) names_.checkScene(e);  // once per load, the hidden panels too
   std::vector<AudioMixer::Loop> loops;
   std::vector<std::string> loopClips;
   for (AudioSource* a : scan_.audioSources) {
     if (!a->loop || !a->isPlaying()) continue;
     loopClips.push_back(a->clip);
     if (a->mute || a->volume <= 0) continue;
-    loops.push_back({a, classifyClip(a->clip), a->volume});
+    loops.push_back({a, names_.sound(a->clip, engine_->log()), a->volume});
   }
   mixer_.setLoops(loops);
   std::vector<SoundQueue::Shot> shots;
@@ -384,7 +406,7 @@ void WindowPresenter::updateSound(Engine&) {
   for (const auto& s : shots) {
     // A looping source that started this frame is already sounding as a loop.
     if (std::find(loopClips.begin(), loopClips.end(), s.clip) != loopClips.end()) continue;
-    mixer_.playOnce(classifyClip(s.clip), s.volume);
+    mixer_.playOnce(names_.sound(s.clip, engine_->log()), s.volume);
   }
   CarController* car = scan_.drivingUI ? scan_.drivingUI->activeCar() : nullptr;
   if (car) mixer_.setEngine(car->engineRunning, car->input.throttle, car->speed());
@@ -441,6 +463,7 @@ bool WindowPresenter::present(Engine& e) {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  dl->_FringeScale = 1.0f / fonts_.density;  // edges one pixel soft, not one point, on a dense screen
   rain_.paint(dl, ui_.fit());
   if (scan_.drivingUI) driving_.paint(dl, ui_.fit().scale);
   paintUi(dl, ui_, fonts_, pointers_);
@@ -478,7 +501,25 @@ bool WindowPresenter::screenshot(const std::string& file) {
   for (int y = 0; y < fbH_; ++y)
     std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(fbH_ - 1 - y) * row), row,
                 flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row));
-  if (stbi_write_png(file.c_str(), fbW_, fbH_, 3, flipped.data(), static_cast<int>(row)) == 0) return false;
+  // Encoded in memory, then written with every step checked: a full disk
+  // fails the screenshot (errno says why) instead of leaving a cut file.
+  std::vector<unsigned char> png;
+  auto append = [](void* to, void* data, int size) {
+    auto* bytes = static_cast<unsigned char*>(data);
+    static_cast<std::vector<unsigned char>*>(to)->insert(static_cast<std::vector<unsigned char>*>(to)->end(), bytes,
+                                                          bytes + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, fbW_, fbH_, 3, flipped.data(), static_cast<int>(row))) {
+    errno = ENOMEM;
+    return false;
+  }
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size() && std::fflush(out) == 0;
+  const int err = errno;
+  const bool closed = std::fclose(out) == 0;
+  if (!written) errno = err;
+  if (!written || !closed) return false;
   // Beside the picture, where its controls and the banners were, for the
   // tests that check nothing a player needs lies under a banner.
   std::ofstream layout(layoutFileFor(file), std::ios::trunc);

@@ -118,7 +118,7 @@ wait_for 'app-open show' 1
 settle                                    # the player closes the ad
 click "$PLAY"
 sleep 0.5
-small='"size":"320x50","text":"banner show"'  # the menu's own banner comes back with a panel
+small='"text":"banner show 320x50"'  # the menu's own banner comes back with a panel
 shown=$(count "$small")
 click "$GARAGE_PLAY"
 wait_for 'interstitial show' 1

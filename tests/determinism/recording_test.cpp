@@ -280,6 +280,7 @@ TEST_F(RecordingTest, EachReportIsOneLineAfterTheWaitToItsFrame) {
       {"background", 25, [&] { rec.appForeground(false); }, {"wait 0.016667  # frame 25", "app background"}},
       {"foreground", 25, [&] { rec.appForeground(true); }, {"app foreground"}},
       {"the ad's close button", 25, [&] { rec.adClosed(); }, {"ads close"}},
+      {"a tapped banner", 25, [&] { rec.bannerClicked("320x50"); }, {"ads click 320x50"}},
       {"a key hides", 25, [&] { rec.shown(*t.fpsCounter, false, "F3"); }, {"hide path:Canvas/FPSCounter  # F3"}},
       {"a key shows", 25, [&] { rec.shown(*t.fpsCounter, true, "F3"); }, {"show path:Canvas/FPSCounter  # F3"}},
   };

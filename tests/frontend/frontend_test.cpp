@@ -10,7 +10,6 @@
 #include "frontend/ad_overlay.h"
 #include "frontend/audio_mixer.h"
 #include "frontend/driving_controls.h"
-#include "frontend/name_words.h"
 #include "frontend/pointer_input.h"
 #include "frontend/rain_overlay.h"
 #include "frontend/renderer.h"
@@ -430,37 +429,7 @@ TEST(DrivingControlsTest, KeysAndTiltFeedTheirOwnInputs) {
   }
 }
 
-// ---------------------------------------------------------------- names, sound
-
-TEST(NameWordsTest, WordsOfAssetNames) {
-  struct Case {
-    const char* name;
-    const char* word;
-    bool want;
-  } cases[] = {
-      {"arrow_left", "left", true}, {"LeftArrow", "left", true}, {"btn-left", "left", true},
-      {"background", "back", false}, {"coins", "coin", true},    {"LockedLevel", "lock", true},
-      {"countdown", "down", false},  {"", "lock", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(NameWords(c.name).has(c.word), c.want) << c.name << " / " << c.word;
-  EXPECT_TRUE(NameWords("OxenCall").hasPrefix("ox"));
-  EXPECT_FALSE(NameWords("GiftBox").hasPrefix("ox"));
-}
-
-TEST(ClipNames, MapToSoundsByKeyword) {
-  struct Case {
-    const char* clip;
-    ClipSound want;
-  } cases[] = {
-      {"ButtonClick", ClipSound::Click},       {"collisionSound", ClipSound::Collision},
-      {"LevelFail", ClipSound::Collision},     {"CowMoo", ClipSound::Animal},
-      {"ox_call", ClipSound::Animal},          {"AnimalSound2", ClipSound::Animal},
-      {"MenuMusic", ClipSound::Music},         {"background_music", ClipSound::Music},
-      {"GiftBoxOpen", ClipSound::SoftClick},   {"whoosh", ClipSound::SoftClick},
-      {"", ClipSound::SoftClick},
-  };
-  for (const auto& c : cases) EXPECT_EQ(classifyClip(c.clip), c.want) << c.clip;
-}
+// ---------------------------------------------------------------- sound
 
 namespace {
 float peak(AudioMixer& m, int frames) {
@@ -475,7 +444,8 @@ float peak(AudioMixer& m, int frames) {
 TEST(Mixer, OneShotsPlayOnceAtTheirVolume) {
   AudioMixer m;
   const SoundBank& b = m.bank();
-  for (const auto* clip : {&b.click, &b.collision, &b.moo, &b.music, &b.softClick}) EXPECT_FALSE(clip->empty());
+  for (const auto* clip : {&b.click, &b.collision, &b.moo, &b.bark, &b.bleat, &b.baa, &b.cluck, &b.music, &b.softClick})
+    EXPECT_FALSE(clip->empty());
   EXPECT_EQ(peak(m, 512), 0);  // silent until asked
   m.playOnce(ClipSound::Collision, 0.2f);
   float loud = peak(m, 1024);

@@ -3,7 +3,7 @@
 // "//@ scenes/scenes.json" the scene table (by default one scene,
 // scenes/fuzz.json, which is the input's first part). Every input must be
 // built or refused with one ContentError that names a file, and a refusal
-// leaves no object behind.
+// leaves no object behind. What is built then runs a few frames.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "frontend/scene_scan.h"
+#include "frontend/ui_layout.h"
 #include "game/register.h"
 #include "platform/core/engine.h"
 #include "platform/scene_io/loader.h"
@@ -20,6 +22,10 @@ namespace fs = std::filesystem;
 using namespace farm;
 
 namespace {
+
+// A small budget: a few frames of a scene of modest size per input.
+constexpr int kPlayedFrames = 3;
+constexpr size_t kMaxPlayedObjects = 2000;
 
 const fs::path& contentDir() {
   static const fs::path dir = [] {
@@ -84,14 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     SceneLoader::install(e, dir.string());
     SceneLoader loader(dir.string());
-    e.setSceneBuilder([&loader](Engine& en, int, const SceneEntry& entry) {
-      const size_t before = en.roots().size();
-      loader.build(en, entry);
-      // Only the loader is under test: shown objects would start the game's
-      // behaviours on whatever values the input gave them.
-      for (size_t i = before; i < en.roots().size(); ++i) en.roots()[i]->setActive(false);
-    });
+    e.setSceneBuilder([&loader](Engine& en, int, const SceneEntry& entry) { loader.build(en, entry); });
     e.loadSceneNow(0);
+    // What the loader accepted is played for a few frames, shown as loaded:
+    // extreme accepted values meet the behaviours, physics and animation,
+    // and what the renderer and the UI layout read of them each frame.
+    if (e.objectCount() <= kMaxPlayedObjects && e.contentError().empty()) {
+      for (int frame = 0; frame < kPlayedFrames && !e.quitRequested() && e.contentError().empty(); ++frame) {
+        e.step(1.0 / 60);
+        SceneScan scan;
+        scan.collect(e);
+        UiLayout layout;
+        layout.build(scan.canvases, 1280, 720);
+        layout.hitTest(640, 360);
+      }
+    }
   } catch (const ContentError& err) {
     const std::string m = err.what();
     if (m.rfind("scenes/", 0) != 0 && m.rfind("prefabs/", 0) != 0 && m.rfind("scene table: ", 0) != 0)

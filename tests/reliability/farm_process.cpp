@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -55,6 +56,21 @@ void writeFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string runSql(const fs::path& file, const char* statements) {
+  sqlite3* db = nullptr;
+  std::string error;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, statements, nullptr, nullptr, nullptr) != SQLITE_OK)
+    error = db ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_close(db);
+  return error;
+}
+
+std::set<std::string> listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
 }
 
 std::string readFile(const fs::path& p) {
@@ -117,7 +133,8 @@ Child::Child(const std::vector<std::string>& args, Options o) {
   if (!(o.ptyOut && openPty(ptyMaster, ptySlave)) && ::pipe2(outPipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   if (::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> all{farmExe()};
+  std::vector<std::string> all = o.launcher;
+  all.push_back(o.exe.empty() ? farmExe() : o.exe.string());
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -132,6 +149,7 @@ Child::Child(const std::vector<std::string>& args, Options o) {
     ::dup2(errPipe[1], 2);
     if (o.dropToNobody) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+      if (::access(argv[0], X_OK) != 0) ::_exit(kCannotRunAsNobody);
     }
     if (!o.mustNotWrite.empty()) {
       const std::string probe = (o.mustNotWrite / "probe").string();
@@ -154,6 +172,18 @@ Child::Child(const std::vector<std::string>& args, Options o) {
       ::setrlimit(RLIMIT_AS, &lim);
 #endif
     }
+    if (o.addressSpaceMb > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(o.addressSpaceMb) << 20;
+      const rlimit lim{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &lim);
+    }
+    if (o.fileSizeLimit > 0) {
+      // A write past the cap then fails with EFBIG instead of killing the game.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit lim{static_cast<rlim_t>(o.fileSizeLimit), static_cast<rlim_t>(o.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    if (!o.launcher.empty()) ::execvp(argv[0], argv.data());
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -238,6 +268,30 @@ Finished Child::wait(double seconds) {
   f.out = out_;
   f.err = err_;
   return f;
+}
+
+fs::path runAsNobody(const fs::path& dir, Child::Options& o) {
+  o.dropToNobody = ::geteuid() == 0;
+  if (!o.dropToNobody) return quietContent();
+  o.exe = dir / "farm";
+  const fs::path content = dir / "content";
+  if (!fs::exists(o.exe)) fs::copy_file(farmExe(), o.exe);
+  if (!fs::exists(content)) fs::copy(quietContent(), content, fs::copy_options::recursive);
+  const auto readable = fs::perms::others_read | fs::perms::group_read;
+  fs::permissions(o.exe, readable | fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  for (const auto& e : fs::recursive_directory_iterator(content))
+    fs::permissions(e.path(), e.is_directory() ? readable | fs::perms::others_exec : readable, fs::perm_options::add);
+  fs::permissions(content, readable | fs::perms::others_exec, fs::perm_options::add);
+  return content;
+}
+
+bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  std::string d;
+  while (std::getline(dirs, d, ':'))
+    if (!d.empty() && ::access((fs::path(d) / program).c_str(), X_OK) == 0) return true;
+  return false;
 }
 
 Finished runFarm(const std::vector<std::string>& args, double seconds, Child::Options o) {

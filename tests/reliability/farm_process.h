@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class ScratchDir {
 };
 
 void writeFile(const fs::path& p, const std::string& text);
+// Runs SQL statements on a database file; "" when they ran, else the error.
+std::string runSql(const fs::path& file, const char* statements);
+// The names in a folder.
+std::set<std::string> listing(const fs::path& dir);
 std::string readFile(const fs::path& p);
 // Lines of text without their line ends, empty ones dropped.
 std::vector<std::string> lines(const std::string& text);
@@ -46,6 +51,10 @@ struct Finished {
   std::string how() const;
 };
 
+// The exit code of a child that dropped to the unprivileged user and could
+// not reach the executable (a checkout in a folder only root can enter).
+constexpr int kCannotRunAsNobody = 123;
+
 class Child {
  public:
   struct Options {
@@ -53,12 +62,23 @@ class Child {
     // it line by line (a pipe would hold back a whole buffer).
     bool ptyOut = false;
     // Run as this user and group (a root test drops to an unprivileged one).
+    // When that user cannot reach the executable, the child exits
+    // kCannotRunAsNobody instead of running it.
     bool dropToNobody = false;
+    // The executable to run; empty: farmExe().
+    fs::path exe;
     // The child must not be able to write here; it exits 124 when it can.
     fs::path mustNotWrite;
     // A cap on the child's memory, so a runaway build fails fast instead of
     // taking the machine down (0: none).
     int memoryLimitMb = 0;
+    // A cap on the address space in MB (RLIMIT_AS), for out-of-memory tests (0: none).
+    int addressSpaceMb = 0;
+    // A cap on the size of any file the child writes (RLIMIT_FSIZE), a disk
+    // that fills at that size: writes past it fail with EFBIG (0: none).
+    long long fileSizeLimit = 0;
+    // A command the game runs under (e.g. {"xvfb-run", "-a"}); empty: none.
+    std::vector<std::string> launcher;
   };
   Child(const std::vector<std::string>& args, Options o);
   ~Child();
@@ -86,6 +106,15 @@ class Child {
   bool timedOut_ = false;
   bool pty_ = false;
 };
+
+// Root tests run the game as the unprivileged user from a copy of the
+// executable and the quiet content in `dir`, since the checkout may sit in a
+// folder only root can enter; sets o.dropToNobody and o.exe and returns the
+// content folder to use. Without root: nothing changes, quietContent().
+fs::path runAsNobody(const fs::path& dir, Child::Options& o);
+
+// Whether a program is on PATH (xvfb-run for windowed runs).
+bool onPath(const std::string& program);
 
 // Runs farm with these arguments to its end (or the time limit).
 Finished runFarm(const std::vector<std::string>& args, double seconds = 60, Child::Options o = {});

@@ -1,8 +1,10 @@
 // The engine guard through the farm executable: a frame-rate counter whose
 // object lacks its text label fails every half second for a minute; the
 // splash beside it still loads the next scene on time, the run ends well,
-// and the trace holds three lines for 120 failures.
+// and the trace holds every one of the 120 failures (two a second is no flood).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +14,7 @@ using namespace farmtest;
 
 namespace {
 
-TEST(EngineGuardInTheGame, AHookFailingAllRunLongIsFoldedAndTheSceneGoesOn) {
+TEST(EngineGuardInTheGame, AHookFailingAllRunLongIsLoggedEachTimeAndTheSceneGoesOn) {
   ScratchDir dir("guard");
   writeFile(dir / "scenes/scenes.json",
             R"({"scenes": [{"name": "Splash", "file": "splash.json"}, {"name": "Yard", "file": "yard.json"}]})");
@@ -35,10 +37,11 @@ TEST(EngineGuardInTheGame, AHookFailingAllRunLongIsFoldedAndTheSceneGoesOn) {
   }
   ASSERT_EQ(scenes.size(), 2u) << "the splash loaded the yard";
   EXPECT_NEAR(scenes[1], 2.0, 0.05) << "on time";
-  ASSERT_EQ(errors.size(), 3u) << "120 failures: the first line, then at 10 and 100 repeats";
+  // Two failures a second are no flood: every one is written, none held.
+  ASSERT_GE(errors.size(), 115u) << "about 120 failures";
+  EXPECT_LE(errors.size(), 121u);
   EXPECT_EQ(errors[0].rfind("FPS_COUNTE.onFrame: empty reference", 0), 0u) << errors[0];
-  EXPECT_EQ(errors[1], errors[0] + " (repeated 10 times)");
-  EXPECT_EQ(errors[2], errors[0] + " (repeated 100 times)");
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), errors[0]), static_cast<long>(errors.size()));
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"UnknownCommand", "plough the field"}, BadLine{"TooFewWords", "wait"},
         BadLine{"TooManyWords", "wait 1 2"}, BadLine{"NegativeSeconds", "wait -1"},
         BadLine{"CommaDecimal", "wait 1,5"}, BadLine{"NotANumber", "wait nan"}, BadLine{"Infinite", "wait inf"},
-        BadLine{"BeyondDouble", "wait 1e999"}, BadLine{"NulInAWord", std::string("wait 1\0junk", 11)},
+        BadLine{"BeyondDouble", "wait 1e999"}, BadLine{"HexadecimalNumber", "wait 0x1"},
+        BadLine{"HexadecimalFloat", "drive 0x1p-1 0"}, BadLine{"NulInAWord", std::string("wait 1\0junk", 11)},
         BadLine{"NotText", "\xff\xfe wait"}, BadLine{"MissingCondition", "waitfor"},
         BadLine{"UnknownCondition", "waitfor shiny name:Yard"}, BadLine{"NegativeTimeout", "waitfor shown name:Yard -3"},
         BadLine{"ConditionTooShort", "expect text name:Yard"}, BadLine{"ConditionTooLong", "expect shown name:Yard now"},
@@ -62,6 +63,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"UnterminatedQuote", "mark \"never closed"}, BadLine{"StrayQuote", "mark half\"way"},
         BadLine{"TextAfterAQuote", "mark \"closed\"early"}, BadLine{"NegativeGotoTimeout", "goto name:Yard -1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Editors on some systems start a text file with a byte-order mark.
+TEST(ScenarioFile, ALeadingByteOrderMarkIsNotPartOfTheFirstCommand) {
+  ScratchDir dir("scenario");
+  const fs::path scn = dir / "bom.scn";
+  writeFile(scn, "\xEF\xBB\xBFwait 0.1\nexpect shown name:Yard\n");
+  Finished f = runFarm({"--scenario", scn.string(), "--content", quietContent().string(), "--data-dir",
+                        (dir / "data").string()},
+                       30);
+  EXPECT_EQ(f.exitCode, 0) << f.how() << "\n" << f.out << f.err;
+  auto out = lines(f.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "1 passed, 0 failed");
+}
 
 TEST(ScenarioFile, OneThatCannotBeReadExitsTwoNamingIt) {
   ScratchDir dir("scenario");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 #include "farm_process.h"
 
@@ -27,12 +28,7 @@ std::string joined(const std::vector<std::string>& v) {
   return s;
 }
 
-void sql(const fs::path& file, const char* statements) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
+void sql(const fs::path& file, const char* statements) { ASSERT_EQ(runSql(file, statements), ""); }
 
 class StoreFiles : public ::testing::Test {
  public:  // the damage cases below prepare the folder through these
@@ -41,12 +37,13 @@ class StoreFiles : public ::testing::Test {
   fs::path db = data / "progress.db";
 
   // Plays `lines` (scenario commands) on the data directory.
-  Finished play(const std::string& commands, const fs::path& dataDir, Child::Options o = {}) {
+  Finished play(const std::string& commands, const fs::path& dataDir, Child::Options o = {},
+                const fs::path& content = quietContent()) {
     const fs::path scn = dir / "play.scn";
     writeFile(scn, commands);
     fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(scn, fs::perms::others_read, fs::perm_options::add);
-    return runFarm({"--scenario", scn.string(), "--data-dir", dataDir.string(), "--content", quietContent().string()},
+    return runFarm({"--scenario", scn.string(), "--data-dir", dataDir.string(), "--content", content.string()},
                    60, o);
   }
   // A genuine store file with a few pages of values.
@@ -65,6 +62,8 @@ struct DamageCase {
   std::function<void(StoreFiles&)> damage;
   int movedTo;  // the .damaged-N number the file must go to
 };
+// ctest's names carry the parameter as printed: its name, not its bytes.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedStore : public StoreFiles, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -138,6 +137,7 @@ struct UnwritableCase {
   const char* name;
   bool withProgress;  // a store file from earlier runs is in the folder
 };
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnwritableDataDir : public StoreFiles, public ::testing::WithParamInterface<UnwritableCase> {};
 
@@ -150,10 +150,13 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
   } else {
     fs::create_directories(data);
   }
-  // Root writes anywhere; the game then runs as an unprivileged user.
+  const std::set<std::string> found = listing(data);  // the store and the earlier run's folder lock
+  // Root writes anywhere; the game then runs as an unprivileged user, from a
+  // copy of the executable and content beside the data, since the checkout
+  // may sit in a folder only root can enter.
   Child::Options o;
-  o.dropToNobody = ::geteuid() == 0;
   o.mustNotWrite = data;
+  const fs::path content = runAsNobody(dir.path(), o);
   fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   if (GetParam().withProgress)
@@ -161,8 +164,11 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
 
   // The progress already there is read; what the run adds lives in memory.
   const std::string earlier = GetParam().withProgress ? "expect store Coins 9\n" : "expect store Coins 0\n";
-  Finished f = play(earlier + "set Coins 5\nexpect store Coins 5\nwait 0.5\nexpect store Coins 5\n", data, o);
+  Finished f = play(earlier + "set Coins 5\nexpect store Coins 5\nwait 0.5\nexpect store Coins 5\n", data, o, content);
   if (f.exitCode == 125 || f.exitCode == 124) GTEST_SKIP() << "cannot make a folder read-only for the game here";
+  if (f.exitCode == kCannotRunAsNobody)
+    GTEST_SKIP() << "the game cannot be run as an unprivileged user here: " << o.exe
+                 << " is in a folder that user cannot enter (TMPDIR is private)";
   EXPECT_EQ(f.exitCode, 0) << f.how() << "\n" << f.out << f.err;
   auto errors = errorLines(f.err);
   ASSERT_EQ(errors.size(), 1u) << "one error line, found:\n" << joined(errors);
@@ -173,9 +179,7 @@ TEST_P(UnwritableDataDir, OneErrorAtStartAndTheGameRunsInMemory) {
   } else {
     EXPECT_FALSE(fs::exists(db));
   }
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(data)) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left.size(), GetParam().withProgress ? 1u : 0u) << "nothing new in the folder";
+  EXPECT_EQ(listing(data), found) << "nothing new in the folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UnwritableDataDir,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct Screen {
   const char* scenario;  // tests/screenshots/NAME.scn
   const char* banner;    // the banner it shows
 };
+// Stable test names: the scenario, not the struct's bytes.
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.scenario; }
 
 // Window sizes a landscape player meets: desktop, laptop, tablet-ish and phones.
 const std::vector<std::pair<float, float>> kSizes = {
@@ -85,10 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
                          ::testing::Values(Screen{"main_menu", "320x50"}, Screen{"settings", "300x250"},
                                            Screen{"exit_panel", "300x250"}, Screen{"garage", "320x50"},
                                            Screen{"garage_owned", "320x50"}, Screen{"store", "320x50"},
+                                           Screen{"store_packs", "320x50"},
                                            Screen{"level_selection", "320x50"},
                                            Screen{"complete_panel", "300x250"},
                                            Screen{"complete_doubled", "300x250"},
-                                           Screen{"complete_spent", "300x250"}),
+                                           Screen{"complete_spent", "300x250"}, Screen{"pause_panel", "300x250"},
+                                           Screen{"fail_panel", "300x250"}, Screen{"level_loading", "300x250"},
+                                           Screen{"menu_loading", "300x250"}),
                          [](const ::testing::TestParamInfo<Screen>& i) { return std::string(i.param.scenario); });
 
 // A small canvas with a banner-sized button: the clearance must see it, and
@@ -141,15 +147,15 @@ TEST(BannerTap, ABannerOnScreenTakesTheTapAsAnAdClick) {
   CanvasFit fit = fitCanvas(1280, 720);
   Rect2 r = bannerRect(0, 320, 50, fit);
   const float x = r.x + r.w / 2, y = r.y + r.h / 2;
-  EXPECT_FALSE(AdOverlay::pressBanner(&net, x, y, fit)) << "no ad loaded yet: nothing drawn, nothing taken";
+  EXPECT_EQ(AdOverlay::pressBanner(&net, x, y, fit), "") << "no ad loaded yet: nothing drawn, nothing taken";
   banner->loadAd(ads::AdRequest{});
   for (int i = 0; i < 60; ++i) e.step(1.0 / 60);
   ASSERT_TRUE(banner->loaded());
   ads.clear();
-  EXPECT_TRUE(AdOverlay::pressBanner(&net, x, y, fit));
-  EXPECT_FALSE(AdOverlay::pressBanner(&net, x, r.y + r.h + 5, fit)) << "below the banner is the game's";
+  EXPECT_EQ(AdOverlay::pressBanner(&net, x, y, fit), "320x50");
+  EXPECT_EQ(AdOverlay::pressBanner(&net, x, r.y + r.h + 5, fit), "") << "below the banner is the game's";
   banner->hide();
-  EXPECT_FALSE(AdOverlay::pressBanner(&net, x, y, fit)) << "a hidden banner takes nothing";
+  EXPECT_EQ(AdOverlay::pressBanner(&net, x, y, fit), "") << "a hidden banner takes nothing";
   ASSERT_FALSE(ads.empty());
   EXPECT_EQ(ads.front().rfind("banner click", 0), 0u) << ads.front();
   EXPECT_EQ(std::count_if(ads.begin(), ads.end(), [](const std::string& t) { return t.rfind("banner click", 0) == 0; }),

@@ -29,6 +29,7 @@ constexpr double kFrame = 1.0 / 60;
 struct AdRecord {
   std::string placement, what, unit;
   double t;
+  std::string text;
 };
 
 std::string fieldOf(const TraceEvent& e, const std::string& key) {
@@ -45,7 +46,7 @@ class AdsFixture : public ::testing::Test {
     net = &installTestAdNetwork(engine);
     engine.trace().addListener([this](const TraceEvent& e) {
       if (e.kind == "ad") ads.push_back({fieldOf(e, "placement"), fieldOf(e, "what"), fieldOf(e, "unit"),
-                                         engine.realTime()});
+                                         engine.realTime(), e.text});
       if (e.kind == "timescale") timeScaleChanges.push_back(engine.realTime());
     });
     engine.log().addListener([this](LogLevel, const std::string& line) { logs.push_back(line); });
@@ -457,6 +458,24 @@ TEST_F(AdServiceTest, StartedOfflineTheFirstShowInitialisesAndShowsNothing) {
   m.Small_Banner_Show_Center_Top();
   EXPECT_TRUE(banner(320)->visible);
   EXPECT_TRUE(banner(320)->loaded);
+}
+
+// A scenario's `traced ad` tells the small banner from the large one by the text.
+TEST_F(AdServiceTest, BannerRecordsCarryTheirSizeInTheirText) {
+  AdsManger& m = makeService();
+  engine.step(kFrame);
+  m.Small_Banner_Show_Center_Top();
+  m.Large_Banner_Show_Right_Bottom();
+  run(0.6);
+  m.Small_Banner_Show_Center_Top();
+  m.Large_Banner_Show_Right_Bottom();
+  std::vector<std::string> texts;
+  for (const auto& a : ads)
+    if (a.placement == "banner") texts.push_back(a.text);
+  for (const char* want : {"banner load 320x50", "banner loaded 320x50", "banner show 320x50", "banner load 300x250",
+                           "banner loaded 300x250", "banner show 300x250"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
+  for (const auto& t : texts) EXPECT_TRUE(t.ends_with("x50") || t.ends_with("x250")) << t;
 }
 
 TEST_F(AdServiceTest, HideFirstInitialisesEvenOfflineAndItsLoadsFail) {

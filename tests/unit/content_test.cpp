@@ -17,6 +17,7 @@
 #include "game/level/scripts/next_objective_check.h"
 #include "game/register.h"
 #include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/scene_io/loader.h"
 #include "platform/store/store.h"
 
@@ -165,6 +166,30 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Range(0, kLevels));
 // A solution plays through the game's own controls: its level part (from the
 // mark on) never puts the vehicle somewhere, overwrites a field or calls an
 // operation behind the player's back.
+// Level 0's hen wanders between waypoints set above its feet for six
+// minutes and stays on the ground, as every animal of the levels does.
+TEST_F(ContentTest, TheAnimalsWalkOnTheGround) {
+  Engine e;
+  e.store().setInt("LevelNumberCottonMode", 0);
+  SceneLoader::install(e, kContent.string());
+  e.loadSceneNow(2);
+  e.step(1.0 / 60);  // the gameplay controller enables the level
+  std::vector<Object*> walkers;
+  for (Component* c : e.componentsOfType(Registry::global().find("SkinnedMeshMovements"))) {
+    RigidBody* b = c->object().get<RigidBody>();
+    ASSERT_NE(b, nullptr) << c->object().path();
+    EXPECT_TRUE(b->useGravity) << c->object().path() << ": a walker falls back to the ground";
+    if (c->object().activeInHierarchy()) walkers.push_back(&c->object());
+  }
+  ASSERT_FALSE(walkers.empty()) << "level 0 has its hen";
+  float highest = 0;
+  for (int f = 0; f < 360 * 60; ++f) {
+    e.step(1.0 / 60);
+    for (Object* w : walkers) highest = std::max(highest, w->position().y);
+  }
+  EXPECT_LT(highest, 0.05f) << "a hop at a new destination, never a climb";
+}
+
 TEST_F(ContentTest, EverySolutionReachesItsLevelAndPlaysItThroughTheControls) {
   for (int n = 0; n < kLevels; ++n) {
     const std::string file = solutionFile(kContent.string(), n);

@@ -210,11 +210,16 @@ TEST_F(CoreTest, ThrowingCallIsLoggedAndTheNextFrameRuns) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "good.frame"), 3);
   ASSERT_GE(errors.size(), 2u);
   EXPECT_EQ(errors[0], "Recorder.onFrame: boom");
-  // the same line every frame is folded, not repeated
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), "Recorder.onFrame: boom"), 1);
-  EXPECT_EQ(engine.log().foldedRepeats(), 2);
-  frames(7);
-  EXPECT_EQ(errors.back(), "Recorder.onFrame: boom (repeated 10 times)");
+  // Each failure is written, until ten within a second: the rest of that
+  // second is held and counted in one line when it is over.
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "Recorder.onFrame: boom"), 3);
+  EXPECT_EQ(engine.log().foldedRepeats(), 0);
+  frames(58);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "Recorder.onFrame: boom"), 11);
+  EXPECT_EQ(engine.log().foldedRepeats(), 50);
+  ASSERT_GE(errors.size(), 2u);
+  EXPECT_EQ(errors[errors.size() - 2], "Recorder.onFrame: boom (50 more held within one second)");
+  EXPECT_EQ(errors.back(), "Recorder.onFrame: boom");
 }
 
 TEST_F(CoreTest, DestroyingOneComponentKeepsTheObject) {

@@ -5,6 +5,8 @@
 // the guide with its HUD objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "game/level/level_objectives.h"
 #include "game/level/mission_steps.h"
 #include "game/level/objective_guide.h"
+#include "game/level/worked_ground.h"
 #include "game/level/scripts/check_point_manager.h"
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/water_motor_trigger_script.h"
@@ -74,6 +77,7 @@ class GuidanceTest : public ::testing::Test {
     ObjectiveGuide& og = g.add<ObjectiveGuide>();
     og.beaconCount = 4;
     og.mapRange = 100;
+    og.beaconClearance = 0;
     Object& panel = e().createObject("GuidePanel", nullptr, false);
     og.panel = &panel;
     Object& map = e().createObject("GuideMap", &panel);
@@ -187,6 +191,14 @@ TEST_F(GuidanceTest, OneBeaconPerObjectiveAndOneOverTheMiddleOfWhatIsLeftOfAFiel
   for (Object* p : patches) p->get<SpriteRenderer>()->setEnabled(true);
   frames(1);
   EXPECT_EQ(shownBeacons(g).size(), 2u);
+  // An objective close by is in view itself: no beacon, but still on the map.
+  g.beaconClearance = 15;
+  frames(1);
+  ASSERT_EQ(shownBeacons(g).size(), 1u);
+  EXPECT_NEAR(shownBeacons(g)[0]->position().z, 30, 1e-4);
+  int dots = 0;
+  for (Object* c : g.map->children()) dots += c->name() == "GuideDot" && c->activeSelf();
+  EXPECT_EQ(dots, 2);
 }
 
 TEST_F(GuidanceTest, BeaconsAndMapGiveWayWhenTheDrivingControlsAreHidden) {
@@ -214,6 +226,41 @@ TEST_F(GuidanceTest, TheMapIsHeadingUp) {
   Vec3 off = pointer->get<UiRect>()->offset;
   EXPECT_NEAR(off.x, 0, 1e-3);
   EXPECT_LT(off.y, 0);  // up on the screen
+}
+
+TEST_F(GuidanceTest, WorkedSpotsAreDressedOnceInTheWayTheVehicleWent) {
+  Object& seed = spot("Seed", "Seed", {0, 0, -20});
+  Object& sown = e().createObject("Sown", &seed, false);
+  Object& grass = spot("Grass", "Grass", {-20, 0, 0});
+  grass.mesh = {MeshDesc::Shape::Box, {1.6f, 0.7f, 1.6f}, {0.4f, 0.7f, 0.3f}};
+  Object& wg = e().createObject("WorkedGround", nullptr, false);
+  wg.add<WorkedGround>();
+  wg.setActive(true);
+  vehicle->setRotation(Quat::euler(0, 90, 0));  // going along +X
+  start();
+  auto count = [&](const char* name) {
+    int n = 0;
+    for (Object* c : wg.children()) n += c->name() == name;
+    return n;
+  };
+  EXPECT_EQ(wg.childCount(), 0u);  // nothing worked yet
+  patches[0]->get<SpriteRenderer>()->setEnabled(true);
+  sown.setActive(true);
+  grass.setActive(false);
+  frames(1);
+  EXPECT_EQ(count("Furrow"), 3);
+  EXPECT_EQ(count("Seedling"), 4);
+  EXPECT_EQ(count("MownPatch"), 1);
+  EXPECT_EQ(count("CutGrassRow"), 1);
+  for (Object* c : wg.children()) {
+    if (c->name() != "Furrow") continue;
+    Vec3 along = c->rotation() * Vec3{0, 0, 1};
+    EXPECT_NEAR(std::fabs(along.x), 1, 1e-4) << "furrows run the way the plough went";
+    EXPECT_NEAR(c->position().x, 50, 1e-4);
+  }
+  frames(3);  // each spot is dressed once
+  EXPECT_EQ(wg.childCount(), 9u);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST(TravelDirection, TractorsDriveAlongZAndAnimalVehiclesAlongMinusY) {

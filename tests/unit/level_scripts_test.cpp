@@ -1340,3 +1340,35 @@ TEST_F(LevelScriptsTest, PhysicsMoverSlowerThanOneChoosesEveryFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hen of level 0 wanders for six minutes between waypoints set a little
+// above its feet: each new destination gives it one frame of velocity
+// upwards, and gravity brings it back to the ground every time.
+TEST_F(LevelScriptsTest, PhysicsMoverThatUsesGravityStaysOnTheGround) {
+  for (bool gravity : {false, true}) {
+    Object& o = hidden("Hen");
+    o.add<RigidBody>().useGravity = gravity;
+    auto& hen = o.add<SkinnedMeshMovements>();
+    for (Vec3 p : {Vec3{-4, 0.35f, 2}, Vec3{2, 0.35f, -2}, Vec3{8, 0.35f, 2}})
+      hen.waypoints.emplace_back(&at(shown("Waypoint"), p));
+    hen.speed = 1.2f;
+    o.setActive(true);
+    float highest = 0;
+    for (int i = 0; i < 360 * kSecond; ++i) {
+      frames(1);
+      highest = std::max(highest, o.position().y);
+    }
+    if (gravity) {
+      EXPECT_LT(highest, 0.02f) << "no more than a hop";
+      EXPECT_NEAR(o.position().y, 0, 0.02f);
+    } else {
+      EXPECT_GT(o.position().y, 0.1f) << "without gravity nothing brings it down";
+    }
+    o.destroy();
+    frames(1);
+  }
+}
+
+}  // namespace

@@ -741,4 +741,44 @@ TEST_F(PhysicsTest, BadCellSizeIsReportedAndReplaced) {
   EXPECT_EQ(events, (std::vector<std::string>{"Cart enter Gate"}));
 }
 
+// ---------------------------------------------------------------- gravity
+
+// A body that uses gravity falls and rests on the ground plane; one that
+// does not, or is kinematic, goes where its velocity takes it.
+TEST_F(PhysicsTest, BodiesThatUseGravityFallAndRestOnTheGround) {
+  struct Case {
+    const char* what;
+    bool gravity, kinematic;
+    float startY, ground;
+    Vec3 velocity;
+    float wantY;
+  } cases[] = {
+      {"dropped from a height", true, false, 3, 0, {}, 0},
+      {"thrown upwards: up, then back down", true, false, 0, 0, {0, 2, 0}, 0},
+      {"walking on it stays on it", true, false, 0, 0, {1, 0, 0}, 0},
+      {"onto a raised ground", true, false, 3, 1.5f, {}, 1.5f},
+      {"no gravity: it floats on", false, false, 0, 0, {0, 0.5f, 0}, 1},
+      {"kinematic: moved by code only", true, true, 3, 0, {}, 3},
+  };
+  for (const auto& c : cases) {
+    Object& o = engine.createObject(c.what, nullptr, false);
+    o.setLocalPosition({0, c.startY, 0});
+    auto& b = o.add<RigidBody>();
+    b.useGravity = c.gravity;
+    b.isKinematic = c.kinematic;
+    b.velocity = c.velocity;
+    engine.physics().groundHeight = c.ground;
+    o.setActive(true);
+    frames(120);
+    EXPECT_NEAR(o.position().y, c.wantY, 1e-4f) << c.what;
+    if (c.gravity && !c.kinematic) {
+      EXPECT_LE(b.velocity.y, 0.0f) << c.what << ": resting, not rising";
+    }
+    EXPECT_NEAR(o.position().x, c.velocity.x * 2, 1e-3f) << c.what << ": the walk goes on";
+    o.destroy();
+    frames(1);
+  }
+  engine.physics().groundHeight = 0;
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // The engine guard end to end: a behaviour that throws in every hook it has,
 // in its delayed calls, its button listener and its contact and press
 // events. The rest of the scene runs on, every failure gives an error line
-// with class and operation, and a failure repeated every frame is folded
-// instead of flooding the log and the trace.
+// with class and operation, and a failure repeated every frame is folded to
+// ten lines and a count a second instead of flooding the log and the trace.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -96,7 +96,7 @@ class EngineGuard : public ::testing::Test {
   std::vector<std::string> errors;
 };
 
-TEST_F(EngineGuard, AThrowingBehaviourLeavesTheSceneRunningWithOneLinePerFailureFolded) {
+TEST_F(EngineGuard, AThrowingBehaviourLeavesTheSceneRunningWithEveryFailureLoggedAndFloodsFolded) {
   // The thrower rides a body through a trigger gate into a wall, and has a
   // button and a press area; the steady behaviour sits apart.
   Object& gate = engine.createObject("Gate", nullptr, false);
@@ -135,27 +135,36 @@ TEST_F(EngineGuard, AThrowingBehaviourLeavesTheSceneRunningWithOneLinePerFailure
   EXPECT_EQ(steady.lateFrames, kFrames + 1);
   EXPECT_EQ(steady.ticks, 20);
 
-  // Every kind of failure is there once, with its class and operation.
-  for (const char* line :
-       {"Thrower.onCreate: onCreate failed", "Thrower.onEnable: onEnable failed", "Thrower.onStart: onStart failed",
-        "Thrower.onFrame: onFrame failed", "Thrower.Fail: Fail failed", "Thrower.onTriggerEnter: onTriggerEnter failed",
-        "Thrower.onTriggerLeave: onTriggerLeave failed", "Thrower.onCollisionBegin: onCollisionBegin failed",
-        "Thrower.onPressBegin: onPressBegin failed", "Thrower.onPressEnd: onPressEnd failed",
-        "Thrower.onDisable: onDisable failed", "Thrower.onDestroy: unknown exception", "Button.click: Fail failed"})
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), line), 1) << line;
+  // Every failure that is no flood is there each time it happened, with its
+  // class and operation (shown twice, disabled twice, the delayed call every
+  // quarter second).
+  struct Seen {
+    const char* line;
+    long count;
+  } seen[] = {
+      {"Thrower.onCreate: onCreate failed", 1}, {"Thrower.onEnable: onEnable failed", 2},
+      {"Thrower.onStart: onStart failed", 1}, {"Thrower.Fail: Fail failed", 40},
+      {"Thrower.onTriggerEnter: onTriggerEnter failed", 1}, {"Thrower.onTriggerLeave: onTriggerLeave failed", 1},
+      {"Thrower.onCollisionBegin: onCollisionBegin failed", 2}, {"Thrower.onPressBegin: onPressBegin failed", 1},
+      {"Thrower.onPressEnd: onPressEnd failed", 1}, {"Thrower.onDisable: onDisable failed", 2},
+      {"Thrower.onDestroy: unknown exception", 1}, {"Button.click: Fail failed", 1},
+  };
+  for (const auto& s : seen) EXPECT_EQ(std::count(errors.begin(), errors.end(), s.line), s.count) << s.line;
   auto late = linesOf("Thrower.onLateFrame: ");
   ASSERT_FALSE(late.empty());
   EXPECT_EQ(late[0].rfind("Thrower.onLateFrame: empty reference to Object", 0), 0u) << late[0];
 
-  // Failures of every frame are folded: the first line, then one at 10 and at 100 repeats.
+  // Failures of every frame are folded: ten lines a second, then the count
+  // of the rest of that second.
   for (const char* hook : {"Thrower.onFrame: ", "Thrower.onLateFrame: "}) {
     auto got = linesOf(hook);
-    ASSERT_EQ(got.size(), 3u) << hook;
-    EXPECT_EQ(got[1], got[0] + " (repeated 10 times)");
-    EXPECT_EQ(got[2], got[0] + " (repeated 100 times)");
+    ASSERT_GE(got.size(), 11u) << hook;
+    for (size_t i = 1; i < 10; ++i) EXPECT_EQ(got[i], got[0]) << hook;
+    EXPECT_EQ(got[10], got[0] + " (50 more held within one second)");
+    EXPECT_LE(got.size(), 11u * 11) << hook << ": at most ten lines and a count a second";
   }
-  EXPECT_GT(engine.log().foldedRepeats(), 2 * 550) << "about 590 frames of onFrame and onLateFrame failures";
-  EXPECT_LT(errors.size(), 30u) << "no flood";
+  EXPECT_GT(engine.log().foldedRepeats(), 2 * 450) << "about 590 frames of onFrame and onLateFrame failures";
+  EXPECT_LT(errors.size(), 300u) << "no flood: about 1180 failures of every frame";
 
   // The trace has the same lines as the log, one record each.
   trace.flush();
@@ -177,7 +186,7 @@ TEST_F(EngineGuard, AFailedHookDoesNotRepeatTheLifecycle) {
   EXPECT_EQ(linesOf("Thrower.onCreate: ").size(), 1u);
   EXPECT_EQ(linesOf("Thrower.onEnable: ").size(), 1u);
   EXPECT_EQ(linesOf("Thrower.onStart: ").size(), 1u);
-  EXPECT_EQ(linesOf("Thrower.onFrame: ").size(), 1u) << "three frames: the first line, then folded";
+  EXPECT_EQ(linesOf("Thrower.onFrame: ").size(), 3u) << "three frames, three lines: no flood";
 }
 
 }  // namespace

@@ -90,6 +90,22 @@ std::vector<ObjectiveSpot> collectObjectives(Object& root, const std::vector<Ref
   return std::move(c.spots);
 }
 
+std::vector<ObjectiveSpot> collectWorkSpots(Object& root) {
+  std::vector<ObjectiveSpot> out;
+  auto visit = [&out](auto& self, Object& o) -> void {
+    using W = ObjectiveSpot::Work;
+    const std::string& t = o.tag();
+    W w = t == tags::kCultivatedPatch ? W::Ploughed
+          : t == tags::kSeed          ? W::Sown
+          : (t == tags::kGrass || t == tags::kGrassCuttingAnimationPlay) ? W::Mown
+                                      : W::None;
+    if (w != W::None) out.push_back({Ref<Object>(&o), ObjectiveKind::Field, -1, w});
+    for (Object* c : o.children()) self(self, *c);
+  };
+  visit(visit, root);
+  return out;
+}
+
 bool workDone(const ObjectiveSpot& s) {
   Object* o = s.object.get();
   if (!o) return false;

@@ -29,6 +29,10 @@ struct ObjectiveSpot {
 // the level drops later. Groups are numbered from 0 by the spots' parents.
 std::vector<ObjectiveSpot> collectObjectives(Object& root, const std::vector<Ref<Object>>& droppedLater);
 
+// Every field work spot under `root`, standing grass included: patches to
+// plough, spots to sow, grass and cutting markers to mow (ungrouped).
+std::vector<ObjectiveSpot> collectWorkSpots(Object& root);
+
 // The spot is shown and its work is not yet done: the player still has to go there.
 bool objectiveOpen(const ObjectiveSpot& s);
 // A field spot whose work has been done (ploughed, sown, mown).

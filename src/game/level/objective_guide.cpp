@@ -117,15 +117,19 @@ void ObjectiveGuide::onLateFrame() {
   std::sort(marks.begin(), marks.end(),
             [&](const Mark& a, const Mark& b) { return flatDistance(a.first, from) < flatDistance(b.first, from); });
   if (!driving) {
-    marks.clear();
+    placeBeacons({});
     hideMap();
+    return;
   }
-  placeBeacons(marks, from);
-  if (driving) placeMap(marks, *vehicle, nearest ? nearest->position() : from);
+  // Close by, the objective itself is in view: its beacon would only stand in the way.
+  std::vector<Mark> far;
+  for (const Mark& m : marks)
+    if (flatDistance(m.first, from) >= beaconClearance) far.push_back(m);
+  placeBeacons(far);
+  placeMap(marks, *vehicle, nearest ? nearest->position() : from);
 }
 
-void ObjectiveGuide::placeBeacons(const std::vector<Mark>& marks, Vec3 from) {
-  (void)from;
+void ObjectiveGuide::placeBeacons(const std::vector<Mark>& marks) {
   for (size_t i = 0; i < beacons_.size(); ++i) {
     Beacon& b = beacons_[i];
     const bool used = i < marks.size();
@@ -200,6 +204,7 @@ void ObjectiveGuide::bind() {
       .field("mapRange", &ObjectiveGuide::mapRange)
       .field("beaconCount", &ObjectiveGuide::beaconCount)
       .field("beaconHeight", &ObjectiveGuide::beaconHeight)
+      .field("beaconClearance", &ObjectiveGuide::beaconClearance)
       .field("target", &ObjectiveGuide::target)
       .field("targetKind", &ObjectiveGuide::targetKind)
       .field("targetDistance", &ObjectiveGuide::targetDistance);

@@ -26,6 +26,7 @@ class ObjectiveGuide : public Behaviour {
   float mapRange = 100;       // metres from the map's centre to its edge
   int beaconCount = 24;       // beacons made at start; the nearest objectives get them
   float beaconHeight = 40;    // metres of the beacon column, from 3 m above its objective
+  float beaconClearance = 20; // metres: nearer objectives show no beacon (they are in view)
   // What the guide points at now: none when nothing is open or there is no vehicle.
   Ref<Object> target;
   std::string targetKind;     // the label's name for it ("Sack", "Field", ...)
@@ -41,7 +42,7 @@ class ObjectiveGuide : public Behaviour {
     Object* cap = nullptr;
   };
   void gather();
-  void placeBeacons(const std::vector<std::pair<Vec3, ObjectiveKind>>& marks, Vec3 from);
+  void placeBeacons(const std::vector<std::pair<Vec3, ObjectiveKind>>& marks);
   void placeMap(const std::vector<std::pair<Vec3, ObjectiveKind>>& marks, const Object& vehicle, Vec3 nearest);
   void hideMap();
 

@@ -14,7 +14,8 @@ void AmountToast::onFrame() {
   long long value = 0;
   if (!source || !readShownNumber(source->text, value)) return;
   if (seen_ && value > last_ && toast) {
-    toast->text = "+" + std::to_string(value - last_) + unit;
+    toast->text = plusAmount(value - last_);
+    toast->text += unit;
     toast->object().setActive(true);
     hideAt_ = now + seconds;
   }

@@ -24,8 +24,12 @@ void GarageLook::onFrame() {
   if (menu && shownTractor >= 0 && shownTractor < static_cast<int>(menu->videosToWatchForEachVehicle.size()))
     needed = menu->videosToWatchForEachVehicle[static_cast<size_t>(shownTractor)];
   const bool fillIn = !ruleCounter->object().activeSelf() && needed > 0;
-  if (fillIn)
-    singleCounter->text = std::to_string(MainMenuManager::videosWatchedVehicleSelection) + "/" + std::to_string(needed);
+  if (fillIn) {
+    std::string count = std::to_string(MainMenuManager::videosWatchedVehicleSelection);
+    count += '/';
+    count += std::to_string(needed);
+    singleCounter->text = count;
+  }
   showIf(single, fillIn);
 }
 

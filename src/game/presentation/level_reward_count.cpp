@@ -9,7 +9,7 @@
 namespace farm {
 
 namespace {
-std::string plusAmount(double v) { return "+" + std::to_string(static_cast<long long>(std::llround(v))); }
+std::string shownAmount(double v) { return plusAmount(static_cast<long long>(std::llround(v))); }
 }  // namespace
 
 void LevelRewardCount::onEnable() {
@@ -26,10 +26,10 @@ void LevelRewardCount::onFrame() {
   const double dt = engine().unscaledDeltaTime();
   coins_ = countTowards(coins_, static_cast<double>(gm->coinsRewardOfStoredLevel()) * times, countSeconds, dt);
   cash_ = countTowards(cash_, gm->cashRewardOfStoredLevel(), countSeconds, dt);
-  if (coinsText) coinsText->text = plusAmount(coins_);
-  if (cashText) cashText->text = plusAmount(cash_);
+  if (coinsText) coinsText->text = shownAmount(coins_);
+  if (cashText) cashText->text = shownAmount(cash_);
   if (multiplierText) {
-    multiplierText->text = "x" + std::to_string(times);
+    multiplierText->text = timesLabel(times);
     multiplierText->object().setActive(times > 1);
   }
   if (spentLook) spentLook->setActive(spent);

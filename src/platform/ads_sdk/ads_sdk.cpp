@@ -97,8 +97,13 @@ class Network final : public AdNetwork, public std::enable_shared_from_this<Netw
     TraceEvent ev{"ad", std::string(ad.placement()) + " " + what,
                   {{"placement", std::string(ad.placement())}, {"what", std::string(what)},
                    {"unit", ad.unitId()}}};
-    if (auto* b = dynamic_cast<const BannerView*>(&ad))  // tells the small banner from the large one
-      ev.fields.push_back({"size", std::to_string(b->size().width) + "x" + std::to_string(b->size().height)});
+    // The size tells the small banner from the large one, in the text too
+    // ("banner show 320x50"), so a scenario's `traced` can.
+    if (auto* b = dynamic_cast<const BannerView*>(&ad)) {
+      std::string size = std::to_string(b->size().width) + "x" + std::to_string(b->size().height);
+      ev.text += " " + size;
+      ev.fields.push_back({"size", size});
+    }
     if (!reason.empty()) ev.fields.push_back({"reason", reason});
     engine.trace().emit(ev);
   }

@@ -3,9 +3,13 @@
 // on a worker thread and its completion is handed to the game by the frame hook.
 #include "platform/analytics_sdk/analytics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <vector>
@@ -45,14 +49,39 @@ bool validEventName(const std::string& n) {
   return true;
 }
 
+// Opens the log for appending. Only a regular file (or none yet) will do: a
+// pipe in its place would hold the open, or each write, for ever. -1 with
+// errno set when it cannot be had.
+int openLog(const std::string& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// Appends one line in a single write; false when the log cannot take it.
+bool appendLine(const std::string& file, const std::string& line) {
+  int fd = openLog(file);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  return ::close(fd) == 0 && ok;
+}
+
 // What the SDK needs: a log file it can append to (none without a data directory).
 DependencyStatus checkLogFile(const std::string& file) {
   if (file.empty()) return DependencyStatus::Available;
   std::error_code ec;
   auto dir = std::filesystem::path(file).parent_path();
   if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) return DependencyStatus::UnavailableMissing;
-  std::ofstream out(file, std::ios::app);
-  return out ? DependencyStatus::Available : DependencyStatus::UnavailablePermission;
+  int fd = openLog(file);
+  if (fd < 0) return DependencyStatus::UnavailablePermission;
+  ::close(fd);
+  return DependencyStatus::Available;
 }
 
 class StandIn final : public AnalyticsService {
@@ -82,11 +111,9 @@ class StandIn final : public AnalyticsService {
     if (!file_.empty()) {
       char t[32];
       std::snprintf(t, sizeof t, "%.3f", engine_.realTime());
-      std::ofstream out(file_, std::ios::app);
-      out << "{\"t\":" << t << ",\"frame\":" << engine_.frameCount() << ",\"event\":" << nlohmann::json(name).dump()
-          << "}\n";
-      out.flush();
-      if (!out) throw AnalyticsError("analytics: cannot append to " + file_);
+      const std::string line = std::string("{\"t\":") + t + ",\"frame\":" + std::to_string(engine_.frameCount()) +
+                               ",\"event\":" + nlohmann::json(name).dump() + "}\n";
+      if (!appendLine(file_, line)) throw AnalyticsError("analytics: cannot append to " + file_);
     }
     ++count_;
     engine_.trace().emit({"analytics", name, {{"event", name}}});

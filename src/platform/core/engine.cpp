@@ -18,6 +18,7 @@ Engine::Engine()
       device_(std::make_unique<Device>(*this)),
       sky_(std::make_unique<SceneSky>()) {
   setStore(std::make_unique<MemoryStore>());
+  log_.setClock([this] { return realTime_; });
   gCurrent = this;
 }
 
@@ -269,6 +270,7 @@ void Engine::step(double dt) {
   realTime_ += dt;
   gameDt_ = dt * timeScale_;
   gameTime_ += gameDt_;
+  log_.tick();
 
   runStartQueue();
   if (!sceneStarted_) {

@@ -704,9 +704,17 @@ void PhysicsWorld::beginStep(double dtSeconds) {
     if (b->isKinematic || !b->isActiveAndEnabled()) continue;
     float mass = b->mass > 0 ? b->mass : 1.0f;
     b->velocity += f * (dt / mass);
+    if (b->useGravity) b->velocity.y -= kGravity * dt;
     b->velocity *= 1.0f / (1.0f + std::max(0.0f, b->drag) * dt);
     Object& o = b->object();
-    if (b->velocity != Vec3{}) o.setPosition(o.position() + b->velocity * dt);
+    if (b->velocity != Vec3{}) {
+      Vec3 p = o.position() + b->velocity * dt;
+      if (b->useGravity && p.y < groundHeight) {  // landed: it rests there
+        p.y = groundHeight;
+        b->velocity.y = std::max(0.0f, b->velocity.y);
+      }
+      o.setPosition(p);
+    }
     if (float w = b->angularVelocity.length(); w > 0)
       o.setRotation(Quat::angleAxis(w * dt, b->angularVelocity) * o.rotation());
   }
@@ -945,6 +953,7 @@ void RigidBody::bind() {
       .field("angularVelocity", &RigidBody::angularVelocity)
       .field("drag", &RigidBody::drag)
       .field("isKinematic", &RigidBody::isKinematic)
+      .field("useGravity", &RigidBody::useGravity)
       .field("mass", &RigidBody::mass);
 }
 

@@ -78,6 +78,9 @@ class RigidBody final : public Component {
   Vec3 angularVelocity{}; // degrees per second about world axes
   float drag = 0.0f;      // velocity scaled by 1/(1+drag*dt) each step
   bool isKinematic = false;  // moved by code only; velocity not integrated
+  // Falls at kGravity and rests on the ground (PhysicsWorld::groundHeight):
+  // a walker (an animal) that nothing else holds up stays on the ground.
+  bool useGravity = false;
   float mass = 1.0f;      // for forces; at or below 0 counts as 1
   // Forces accumulate until the next step (world units, mass-scaled).
   void addForce(Vec3 f) { force_ += f; }
@@ -94,6 +97,10 @@ class RigidBody final : public Component {
 
 class PhysicsWorld {
  public:
+  static constexpr float kGravity = 9.81f;  // world units per second squared, downwards
+  // The levels' ground plane: a body that uses gravity stops falling with its
+  // object's position (a walker's feet) on it.
+  float groundHeight = 0.0f;
   explicit PhysicsWorld(Engine& e);
   ~PhysicsWorld();
   // Integrates bodies, finds contacts, pushes bodies out of solids, then

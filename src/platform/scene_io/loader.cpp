@@ -12,15 +12,22 @@
 
 #include "platform/scene_io/loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -177,14 +184,88 @@ bool plainContentName(const std::string& n) {
 
 // ---------------------------------------------------------------- files
 
-json readJsonFile(const std::string& fullPath, const std::string& label) {
-  std::ifstream in(fullPath, std::ios::binary);
-  if (!in) refuse(label, "-", "-", std::string("cannot read the file (") + std::strerror(errno) + ")");
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) refuse(label, "-", "-", "cannot read the file");
+// Running out of memory while a scene loads must end in one refusal naming
+// the file, not in an abort: freeing a half-read JSON document takes memory
+// too (it walks the tree with a stack of its own), and a throw from that
+// destructor ends the process. So while a load runs, the first failed
+// allocation marks the load as out of memory and lets go of a reserve, the
+// documents read so far are left unfreed (the run ends with the refusal),
+// and everything else unwinds within the reserve.
+std::atomic<bool> gOutOfMemory{false};
+void* gReserve = nullptr;
+constexpr size_t kReserveBytes = size_t{2} << 20;
+
+void onOutOfMemory() {
+  gOutOfMemory = true;
+  std::free(gReserve);
+  gReserve = nullptr;
+  throw std::bad_alloc();
+}
+
+// Holds the handler and the reserve for the length of one load.
+class LoadMemory {
+ public:
+  LoadMemory() {
+    gOutOfMemory = false;
+    gReserve = std::malloc(kReserveBytes);
+    if (!gReserve) throw std::bad_alloc();
+    previous_ = std::set_new_handler(&onOutOfMemory);
+  }
+  ~LoadMemory() {
+    std::set_new_handler(previous_);
+    std::free(gReserve);
+    gReserve = nullptr;
+    gOutOfMemory = false;
+  }
+  LoadMemory(const LoadMemory&) = delete;
+  LoadMemory& operator=(const LoadMemory&) = delete;
+
+ private:
+  std::new_handler previous_ = nullptr;
+};
+
+struct FreeUnlessOutOfMemory {
+  void operator()(json* j) const {
+    if (!gOutOfMemory) delete j;
+  }
+};
+using Document = std::unique_ptr<json, FreeUnlessOutOfMemory>;
+
+// The bytes of a content file. Only a regular file is read: a pipe in its
+// place would block the open (or the read) for ever.
+std::string readContentFile(const std::string& fullPath, const std::string& label) {
+  int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) refuse(label, "-", "-", std::string("cannot read the file (") + std::strerror(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) refuse(label, "-", "-", std::string("cannot read the file (") + std::strerror(errno) + ")");
+  if (!S_ISREG(st.st_mode)) refuse(label, "-", "-", "cannot read the file (not a regular file)");
+  std::string text;
+  text.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      refuse(label, "-", "-", std::string("cannot read the file (") + std::strerror(errno) + ")");
+    }
+    text.append(buf, static_cast<size_t>(got));
+  }
+  return text;
+}
+
+Document readJsonFile(const std::string& fullPath, const std::string& label) {
+  const std::string text = readContentFile(fullPath, label);
+  Document doc(new json());
   try {
-    return json::parse(buf.str(), nullptr, true, /*ignore_comments=*/true);
+    // The document is built in place, so a parse that runs out of memory
+    // leaves it to the deleter above instead of freeing it on the way out.
+    nlohmann::detail::json_sax_dom_parser<json> dom(*doc, true);
+    json::sax_parse(text, &dom, json::input_format_t::json, true, /*ignore_comments=*/true);
   } catch (const json::exception& e) {
     std::string what = e.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix.
@@ -194,6 +275,7 @@ json readJsonFile(const std::string& fullPath, const std::string& label) {
     if (auto* p = dynamic_cast<const json::parse_error*>(&e)) what += " (byte " + std::to_string(p->byte) + ")";
     refuse(label, "-", "-", "not valid JSON: " + what);
   }
+  return doc;
 }
 
 // ---------------------------------------------------------------- the build
@@ -231,16 +313,21 @@ struct PendingBinding {
 
 struct Prefab {
   std::string file;  // "prefabs/NAME.json"
-  json doc;
+  Document doc;
 };
 
 class Build {
  public:
   Build(Engine& e, const std::string& dir) : e_(e), dir_(dir) {}
 
+  // The file being read or built from (an out-of-memory refusal names it).
+  const std::string& reading() const { return reading_; }
+
   void scene(const std::string& file) {
     sceneFile_ = "scenes/" + file;
-    json doc = readJsonFile(dir_ + "/scenes/" + file, sceneFile_);
+    reading_ = sceneFile_;
+    const Document read = readJsonFile(dir_ + "/scenes/" + file, sceneFile_);
+    const json& doc = *read;
     Scope& top = newScope(sceneFile_);
     Site site{&sceneFile_, &top};
     if (!doc.is_object()) refuse(sceneFile_, "-", "-", "a scene file is {\"objects\": [...]}, found " + describe(doc));
@@ -398,13 +485,14 @@ class Build {
     }
     if (!bit->is_object()) refuse(*s.file, path, "collider.body", "expected an object or true, found " + describe(*bit));
     const json& b = *bit;
-    checkKeys(b, {"drag", "kinematic", "isKinematic", "mass", "velocity"}, s, path, "collider.body.");
+    checkKeys(b, {"drag", "kinematic", "isKinematic", "mass", "velocity", "useGravity"}, s, path, "collider.body.");
     if (b.contains("kinematic") && b.contains("isKinematic"))
       refuse(*s.file, path, "collider.body.isKinematic", "given twice (kinematic and isKinematic)");
     auto& rb = o.add<RigidBody>();
     if (auto it = b.find("drag"); it != b.end()) rb.drag = readFloat(*it, s, path, "collider.body.drag");
     if (auto it = b.find("mass"); it != b.end()) rb.mass = readFloat(*it, s, path, "collider.body.mass");
     if (auto it = b.find("velocity"); it != b.end()) rb.velocity = readVec3(*it, s, path, "collider.body.velocity");
+    if (auto it = b.find("useGravity"); it != b.end()) rb.useGravity = readBool(*it, s, path, "collider.body.useGravity");
     for (const char* key : {"kinematic", "isKinematic"})
       if (auto it = b.find(key); it != b.end())
         rb.isKinematic = readBool(*it, s, path, std::string("collider.body.") + key);
@@ -530,7 +618,7 @@ class Build {
       refuse(*s.file, path, field, "prefab reference cycle: " + chain + name);
     }
     const Prefab& p = prefab(name, s, path, field);
-    const json& obj = p.doc["object"];
+    const json& obj = (*p.doc)["object"];
     if (ov.name.empty()) {
       // Name: the prefab root's name, else the instance's id, else its own id.
       if (auto it = obj.find("name"); it != obj.end() && it->is_string()) ov.name = it->get<std::string>();
@@ -550,16 +638,17 @@ class Build {
     const std::string full = dir_ + "/prefabs/" + name + ".json";
     Prefab p;
     p.file = "prefabs/" + name + ".json";
-    {
-      std::ifstream probe(full, std::ios::binary);
-      if (!probe) refuse(*s.file, path, field, "prefab '" + name + "' not found (no file " + p.file + ")");
-    }
+    if (::access(full.c_str(), F_OK) != 0)
+      refuse(*s.file, path, field, "prefab '" + name + "' not found (no file " + p.file + ")");
+    reading_ = p.file;
     p.doc = readJsonFile(full, p.file);
+    reading_ = sceneFile_;
+    const json& doc = *p.doc;
     Site ps{&p.file, nullptr};
-    if (!p.doc.is_object()) refuse(p.file, "-", "-", "a prefab file is {\"object\": {...}}, found " + describe(p.doc));
-    checkKeys(p.doc, {"object"}, ps, "-", "");
-    auto it = p.doc.find("object");
-    if (it == p.doc.end()) refuse(p.file, "-", "object", "missing (a prefab file is {\"object\": {...}})");
+    if (!doc.is_object()) refuse(p.file, "-", "-", "a prefab file is {\"object\": {...}}, found " + describe(doc));
+    checkKeys(doc, {"object"}, ps, "-", "");
+    auto it = doc.find("object");
+    if (it == doc.end()) refuse(p.file, "-", "object", "missing (a prefab file is {\"object\": {...}})");
     if (!it->is_object()) refuse(p.file, "-", "object", "expected an object, found " + describe(*it));
     if (it->contains("prefab")) refuse(p.file, "-", "object.prefab", "a prefab's root cannot itself be a prefab instance");
     return prefabs_.emplace(name, std::move(p)).first->second;
@@ -865,6 +954,7 @@ class Build {
   std::string sceneFile_;
   std::deque<Scope> scopes_;
   std::unordered_map<std::string, Prefab> prefabs_;
+  std::string reading_;  // the file being read or built from, for an out-of-memory refusal
   std::vector<std::string> stack_;  // prefabs being instantiated, outermost first
   std::vector<PendingRef> refs_;
   std::vector<PendingBinding> bindings_;
@@ -880,7 +970,14 @@ SceneLoader::SceneLoader(std::string contentDir) : dir_(std::move(contentDir)) {
 
 std::vector<SceneEntry> SceneLoader::readSceneTable() const {
   const std::string label = "scenes/scenes.json";
-  json doc = readJsonFile(dir_ + "/scenes/scenes.json", label);
+  LoadMemory memory;
+  Document read;
+  try {
+    read = readJsonFile(dir_ + "/scenes/scenes.json", label);
+  } catch (const std::bad_alloc&) {
+    refuse(label, "-", "-", "out of memory while loading " + label);
+  }
+  const json& doc = *read;
   Site s{&label, nullptr};
   if (!doc.is_object()) refuse(label, "-", "-", "the scene table is {\"scenes\": [...]}, found " + describe(doc));
   checkKeys(doc, {"scenes"}, s, "-", "");
@@ -914,12 +1011,21 @@ void SceneLoader::build(Engine& e, const SceneEntry& entry) const {
   const std::string label = "scenes/" + entry.file;
   if (!plainContentName(entry.file))
     refuse(label, "-", "-", "a scene is a file of scenes/ without \"..\" or a leading '/'");
+  std::unique_ptr<LoadMemory> memory;
+  try {
+    memory = std::make_unique<LoadMemory>();
+  } catch (const std::bad_alloc&) {
+    refuse(label, "-", "-", "out of memory while loading " + label);
+  }
   Build b(e, dir_);
   try {
     b.scene(entry.file);
   } catch (const json::exception& x) {
     // A shape the checks above did not foresee: still one refusal, no crash.
     refuse(label, "-", "-", x.what());
+  } catch (const std::bad_alloc&) {
+    const std::string file = b.reading();
+    refuse(file, "-", "-", "out of memory while loading " + file);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace farm {
 
@@ -56,13 +57,49 @@ class MemoryStore final : public Store {
 };
 
 // Opens (or creates) the SQLite store file at path. A file that is not a
-// store database is moved aside to "<path>.damaged-N" with one error line and a
-// fresh store is made. Throws StoreError when the file cannot be opened at all.
+// store database is looked at without a change, then moved aside with its
+// side files to "<path>.damaged-N" with one error line, and a fresh store is
+// made. A stored value that is not a 32-bit integer is reported once and
+// reads as the nearest one. Throws StoreError when the file cannot be opened
+// for writing at all.
 std::unique_ptr<Store> openSqliteStore(const std::string& path, Log& log);
 
 // The store for a data directory: the SQLite file "progress.db" in it, or, when
-// the directory cannot be written, an in-memory store with an error line saying
-// that progress will not be kept.
-std::unique_ptr<Store> openDataDirStore(const std::string& dataDir, Log& log);
+// the directory cannot be written (or the file is not a regular file, or it
+// opens read-only), an in-memory store with an error line saying that
+// progress will not be kept; what the file holds is read without leaving
+// anything beside it. `folderLocked`: this game holds the folder's lock
+// (DataDirLock), so side files an earlier run left read-only may be repaired.
+std::unique_ptr<Store> openDataDirStore(const std::string& dataDir, Log& log, bool folderLocked = false);
+
+// One game per data folder: an advisory lock on "farm.lock" in it, held
+// while this lives. The system lets go of it when the process ends, killed
+// or not, so a stale lock file never keeps a player out.
+class DataDirLock {
+ public:
+  enum class Result {
+    Held,         // this game owns the folder
+    Busy,         // another game holds it (holder() is its process id, 0 when unknown)
+    Unavailable,  // no lock can be had there (a folder that cannot be written): nothing is kept there anyway
+  };
+  DataDirLock() = default;
+  ~DataDirLock();
+  DataDirLock(const DataDirLock&) = delete;
+  DataDirLock& operator=(const DataDirLock&) = delete;
+
+  Result take(const std::string& dataDir);
+  long holder() const { return holder_; }
+  const std::string& file() const { return file_; }
+
+ private:
+  int fd_ = -1;
+  long holder_ = 0;
+  std::string file_;
+};
+
+// The files of a data directory that the game owns: the store, its side
+// files, the lock and the analytics log. An output of the run must not be
+// one of them.
+std::vector<std::string> dataDirFiles(const std::string& dataDir);
 
 }  // namespace farm
