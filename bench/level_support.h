@@ -230,16 +230,7 @@ class GrownContent {
   GrownContent(const std::string& content, const std::string& levelRootId, long patches) {
     dir_ = tempDir("content");
     fs::copy(content, dir_, fs::copy_options::recursive);
-    prefabs_ = fs::path(dir_) / "prefabs";
-    const fs::path scenes = fs::path(dir_) / "scenes";
-    const std::string sceneFile = gamePlayFile(scenes);
-
-    Site site;
-    site.files.push_back(File{scenes / sceneFile, readJson(scenes / sceneFile), json::json_pointer(), ""});
-    json* root = findId(site.files[0].doc, levelRootId);
-    if (!root) throw std::runtime_error("no object with id '" + levelRootId + "' in " + sceneFile);
-    Site best;
-    search(*root, site, best, 0);
+    Site best = largestGrid(dir_, levelRootId);
     if (!best.grid) throw std::runtime_error("the level with root '" + levelRootId + "' has no field of its own");
 
     json& grid = *best.grid;
@@ -272,16 +263,7 @@ class GrownContent {
   // instances followed), 0 when the level has no field of its own.
   static long ownFieldCells(const std::string& content, const std::string& levelRootId) {
     GrownContent reader;
-    reader.prefabs_ = fs::path(content) / "prefabs";
-    const fs::path scenes = fs::path(content) / "scenes";
-    const std::string sceneFile = gamePlayFile(scenes);
-    Site site;
-    site.files.push_back(File{scenes / sceneFile, readJson(scenes / sceneFile), json::json_pointer(), ""});
-    json* root = findId(site.files[0].doc, levelRootId);
-    if (!root) throw std::runtime_error("no object with id '" + levelRootId + "' in " + sceneFile);
-    Site best;
-    reader.search(*root, site, best, 0);
-    return best.cells;
+    return reader.largestGrid(content, levelRootId).cells;
   }
   GrownContent(const GrownContent&) = delete;
   GrownContent& operator=(const GrownContent&) = delete;
@@ -312,6 +294,21 @@ class GrownContent {
     json* grid = nullptr;
     long cells = 0;
   };
+
+  // The largest grid under the level's root in the content at `dir`, with
+  // the files from the gameplay scene down to the one holding it.
+  Site largestGrid(const fs::path& dir, const std::string& levelRootId) {
+    prefabs_ = dir / "prefabs";
+    const fs::path scenes = dir / "scenes";
+    const std::string sceneFile = gamePlayFile(scenes);
+    Site site;
+    site.files.push_back(File{scenes / sceneFile, readJson(scenes / sceneFile), json::json_pointer(), ""});
+    json* root = findId(site.files[0].doc, levelRootId);
+    if (!root) throw std::runtime_error("no object with id '" + levelRootId + "' in " + sceneFile);
+    Site best;
+    search(*root, site, best, 0);
+    return best;
+  }
 
   static json* findId(json& node, const std::string& id) {
     if (node.is_object()) {
