@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -81,6 +82,9 @@ class WindowPresenter final : public Presenter {
   void pointerUp(Engine& e, long long id, float wx, float wy);
   void updateSound(Engine& e);
   void updateDriving(float dt);
+  // Follows the driving keys from their events; false for any other key.
+  bool trackDrivingKey(SDL_Scancode code, bool down);
+  DrivingControls::Keys drivingKeys() const;  // none while a full-screen ad is up
   float readTilt() const;
   void relayout(Engine& e);
   void shutdown();
@@ -102,6 +106,7 @@ class WindowPresenter final : public Presenter {
   PointerRouter pointers_;
   DrivingControls driving_;
   ButtonKeys buttonKeys_;
+  Uint8 drivingKeys_[4] = {};  // up, down, left, right: which of each role's two keys are down
   AdOverlay adOverlay_;
   RainOverlay rain_;
   AudioMixer mixer_;
@@ -307,6 +312,7 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           pointers_.cancelAll();
           driving_.releaseAll();
+          std::fill(std::begin(drivingKeys_), std::end(drivingKeys_), Uint8{0});
           if (buttonKeys_.releaseAll(recorder_)) gameCodeRan_ = true;
           break;
         case SDL_WINDOWEVENT_MINIMIZED: setForeground(e, false); break;
@@ -316,8 +322,18 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
       break;
     case SDL_APP_WILLENTERBACKGROUND: setForeground(e, false); break;
     case SDL_APP_DIDENTERFOREGROUND: setForeground(e, true); break;
+    case SDL_KEYUP:
+      // The animal-drawn vehicles' buttons follow each key as it comes, so a
+      // release lands before the taps and keys that came after it.
+      if (trackDrivingKey(ev.key.keysym.scancode, false) && buttonKeys_.apply(e, drivingKeys(), recorder_))
+        gameCodeRan_ = true;
+      break;
     case SDL_KEYDOWN:
       if (ev.key.repeat) break;
+      if (trackDrivingKey(ev.key.keysym.scancode, true)) {
+        if (buttonKeys_.apply(e, drivingKeys(), recorder_)) gameCodeRan_ = true;
+        break;
+      }
       if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) {
         if (pressPauseButton(e, recorder_)) gameCodeRan_ = true;
       } else if (ev.key.keysym.sym == SDLK_F3) {
@@ -360,15 +376,35 @@ float WindowPresenter::readTilt() const {
   return std::clamp(a[1] / SDL_STANDARD_GRAVITY, -1.0f, 1.0f);
 }
 
-void WindowPresenter::updateDriving(float dt) {
-  const Uint8* k = SDL_GetKeyboardState(nullptr);
+bool WindowPresenter::trackDrivingKey(SDL_Scancode code, bool down) {
+  // Up/W, Down/S, Left/A, Right/D: a bit for each of a role's two keys.
+  static const SDL_Scancode keysOf[4][2] = {{SDL_SCANCODE_UP, SDL_SCANCODE_W},
+                                            {SDL_SCANCODE_DOWN, SDL_SCANCODE_S},
+                                            {SDL_SCANCODE_LEFT, SDL_SCANCODE_A},
+                                            {SDL_SCANCODE_RIGHT, SDL_SCANCODE_D}};
+  for (int role = 0; role < 4; ++role)
+    for (int i = 0; i < 2; ++i)
+      if (keysOf[role][i] == code) {
+        if (down) drivingKeys_[role] |= static_cast<Uint8>(1 << i);
+        else drivingKeys_[role] &= static_cast<Uint8>(~(1 << i));
+        return true;
+      }
+  return false;
+}
+
+DrivingControls::Keys WindowPresenter::drivingKeys() const {
   DrivingControls::Keys keys;
-  keys.up = k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W];
-  keys.down = k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_S];
-  keys.left = k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A];
-  keys.right = k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D];
-  if (engine_->ads && engine_->ads->fullScreenShowing()) keys = {};
-  buttonKeys_.apply(*engine_, keys, recorder_);  // the animal-drawn vehicles' buttons
+  if (engine_->ads && engine_->ads->fullScreenShowing()) return keys;
+  keys.up = drivingKeys_[0] != 0;
+  keys.down = drivingKeys_[1] != 0;
+  keys.left = drivingKeys_[2] != 0;
+  keys.right = drivingKeys_[3] != 0;
+  return keys;
+}
+
+void WindowPresenter::updateDriving(float dt) {
+  const DrivingControls::Keys keys = drivingKeys();
+  buttonKeys_.apply(*engine_, keys, recorder_);  // a held button hidden since lets go
   DrivingUI* d = scan_.drivingUI;
   if (!d) {
     driving_.releaseAll();

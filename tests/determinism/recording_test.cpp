@@ -413,6 +413,28 @@ TEST(RecordedWaits, GiveTheFramesBackAtAnyRate) {
     }
 }
 
+// A session closed in the frame that loaded a scene ends before that scene
+// starts, which `expect scene` asks for: the recording then checks the load.
+TEST_F(RecordingTest, ASessionEndingAsASceneLoadsChecksTheLoad) {
+  for (bool started : {false, true}) {
+    Table t;
+    t.e.setSceneTable({{"Lane", ""}, {"Yard", ""}});
+    t.show();
+    t.stepTo(3);
+    ScenarioRecorder rec(t.e);
+    std::string error;
+    ASSERT_TRUE(rec.open(file, error)) << error;
+    rec.begin({1, 60, false, {}});
+    t.e.loadScene(1);
+    t.stepTo(started ? 5 : 4);  // loaded at the end of frame 4, started in frame 5
+    rec.finish();
+    std::vector<std::string> scene;
+    for (const auto& l : commandLines(readFile(file)))
+      if (l.find("scene") != std::string::npos) scene.push_back(l);
+    EXPECT_EQ(scene, std::vector<std::string>{started ? "expect scene Yard" : "expect traced scene \"1 Yard\""});
+  }
+}
+
 TEST_F(RecordingTest, AFileThatCannotBeMadeIsRefusedWithTheReason) {
   Table t;
   ScenarioRecorder rec(t.e);
