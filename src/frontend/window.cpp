@@ -63,6 +63,7 @@ struct SoundQueue {
 
 class WindowPresenter final : public Presenter {
  public:
+  explicit WindowPresenter(WindowShell shell) : shell_(std::move(shell)) {}
   ~WindowPresenter() override;
   bool open(Engine& e, const RunOptions& o, std::string& error) override;
   bool present(Engine& e) override;
@@ -89,6 +90,7 @@ class WindowPresenter final : public Presenter {
   void relayout(Engine& e);
   void shutdown();
 
+  WindowShell shell_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   SDL_Sensor* accel_ = nullptr;
@@ -140,9 +142,18 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
     shutdown();
     return false;
   }
+#ifdef FARM_GLES
+  // WebGL2 in the browser.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  const char* glslVersion = "#version 300 es", *contextName = "WebGL2";
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  const char* glslVersion = "#version 330 core", *contextName = "OpenGL 3.3";
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
@@ -155,7 +166,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   SDL_SetWindowMinimumSize(window_, std::min(480, o.width), std::min(270, o.height));
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
-    error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
+    error = std::string("cannot create an ") + contextName + " context: " + SDL_GetError();
     shutdown();
     return false;
   }
@@ -184,7 +195,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   SDL_GL_GetDrawableSize(window_, &fbW, &fbH);
   fonts_.load(io, winW > 0 ? static_cast<float>(fbW) / static_cast<float>(winW) : 1.0f, o.contentDir);
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(glslVersion);
 
   // Tilt steering reads the accelerometer where the device has one.
   if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
@@ -368,6 +379,7 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
 }
 
 float WindowPresenter::readTilt() const {
+  if (shell_.tilt) return std::clamp(shell_.tilt(), -1.0f, 1.0f);
   if (!accel_) return 0;
   float a[3] = {0, 0, 0};
   if (SDL_SensorGetData(accel_, a, 3) != 0) return 0;
@@ -497,6 +509,8 @@ bool WindowPresenter::present(Engine& e) {
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // A coarse clock (a browser's) can put two frames at the same instant.
+  if (ImGui::GetIO().DeltaTime <= 0) ImGui::GetIO().DeltaTime = 1e-4f;
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   dl->_FringeScale = 1.0f / fonts_.density;  // edges one pixel soft, not one point, on a dense screen
@@ -581,6 +595,9 @@ double WindowPresenter::medianFrameMs() const {
 
 }  // namespace
 
-std::unique_ptr<Presenter> makeWindowPresenter() { return std::make_unique<WindowPresenter>(); }
+std::unique_ptr<Presenter> makeWindowPresenter() { return std::make_unique<WindowPresenter>(WindowShell{}); }
+std::unique_ptr<Presenter> makeWindowPresenter(WindowShell shell) {
+  return std::make_unique<WindowPresenter>(std::move(shell));
+}
 
 }  // namespace farm
