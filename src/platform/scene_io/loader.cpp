@@ -12,6 +12,7 @@
 
 #include "platform/scene_io/loader.h"
 
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
