@@ -1,17 +1,19 @@
-// Engine frame of the heaviest level (by object count) while its vehicle
-// drives: behaviours, delayed calls, physics and events, stepped as `farm`
-// steps them. The level is played by its own solution, which drives the
-// vehicle through its own controls from the scene load to the complete panel;
-// only the engine's frames in which the vehicle moved are timed.
+// Engine frame of the costliest level while its vehicle drives: behaviours,
+// delayed calls, physics and events, stepped as `farm` steps them. The level
+// is played by its own solution, which drives the vehicle through its own
+// controls from the scene load to the complete panel; only the engine's
+// frames in which the vehicle moved are timed. The costliest is found the
+// same way: every level played three times, the highest median frame.
 //
-// The same play again with the level's field grown to 100,000 patches (or,
-// for a level without a field, a field of 100,000 of the scene's patches laid
-// under where its vehicle goes).
+// The field figure plays the costliest of the levels with a field of their
+// own, at its own size and with that field grown to 100,000 patches.
 //
-// Each iteration plays the level at its own size and then grown, so the two
-// figures see the machine alike; `frame_us` and `grown_frame_us` are the
-// medians over the plays of microseconds per driving frame, `ratio` the one
-// over the other.
+// Each iteration plays the costliest level, then the field's level at its own
+// size (the same play when it is the same level) and grown, so the figures
+// see the machine alike; `frame_us`, `field_frame_us` and `grown_frame_us`
+// are the medians over the plays of microseconds per driving frame, `ratio`
+// the grown field's over its own size. The label names the levels, and the
+// one with the most objects (the windowed benchmark draws that one).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,36 +29,23 @@ using namespace farm::bench;
 
 constexpr long kGrownPatches = 100000;
 constexpr int kPlays = 7;
+constexpr int kPickPlays = 3;
 
-const LevelPick& pick() {
-  static const LevelPick p = heaviestLevel(sourceContent());
+const LevelCosts& costs() {
+  static const LevelCosts c = measureLevels(sourceContent(), kPickPlays);
+  return c;
+}
+
+const LevelPick& costliest() {
+  static const LevelPick p = costs().costliest([](const LevelPick&) { return true; });
   return p;
 }
 
-const Scenario& play() {
-  static const Scenario s = levelPlay(sourceContent(), pick().level);
-  return s;
-}
-
-// The level's own play once, untimed: where its vehicle goes, in the level
-// root's space, for a field laid under it.
-FieldSite fieldSite() {
-  // The pick plays a game of its own: it comes before this one's.
-  const int level = pick().level;
-  const Scenario& solution = play();
-  GameRun run(sourceContent());
-  Playthrough p = playLevel(run, level, solution);
-  if (!p.failure.empty()) throw std::runtime_error(p.failure);
-  Object* root = run.levelRoot(level);
-  Vec3 mid = (p.lo + p.hi) * 0.5f;
-  mid.y = p.lo.y;
-  return {root->inverseTransformPoint(mid)};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+const LevelPick& fieldLevel() {
+  static const LevelPick p = costs().costliest(
+      [](const LevelPick& l) { return GrownContent::ownFieldCells(sourceContent(), l.rootId) > 0; });
+  if (p.level < 0) throw std::runtime_error("no level has a field of its own");
+  return p;
 }
 
 // What the plays of one content showed, summed.
@@ -79,7 +68,7 @@ struct Plays {
   }
   void report(benchmark::State& state, const std::string& prefix) const {
     const double plays = static_cast<double>(frameMicros.size());
-    state.counters[prefix + "frame_us"] = median(frameMicros);
+    state.counters[prefix + "frame_us"] = medianOf(frameMicros);
     state.counters[prefix + "driving_frames"] = static_cast<double>(driving) / plays;
     state.counters[prefix + "frames"] = static_cast<double>(frames) / plays;
     state.counters[prefix + "contacts"] = static_cast<double>(contacts) / static_cast<double>(driving);
@@ -91,40 +80,59 @@ struct Plays {
 
 // Class-wide instances (the gameplay controller's among them) allow one game
 // at a time, so each play has a run of its own, dropped after it.
-void BM_HeaviestLevelFrames(benchmark::State& state) {
+void BM_CostliestLevelFrames(benchmark::State& state) {
   try {
-    const int level = pick().level;
-    const Scenario& solution = play();
-    static GrownContent grown(sourceContent(), pick().rootId, kGrownPatches, fieldSite());
-    Plays own, big;
+    const LevelPick& top = costliest();
+    const LevelPick& field = fieldLevel();
+    const Scenario topPlay = levelPlay(sourceContent(), top.level);
+    const Scenario fieldPlay = levelPlay(sourceContent(), field.level);
+    static GrownContent grown(sourceContent(), field.rootId, kGrownPatches);
+    const bool same = field.level == top.level;
+    const std::string source = sourceContent();
+    Plays own, fieldOwn, big;
+    struct Side {
+      Plays* plays;
+      int level;
+      const Scenario* play;
+      const std::string* content;
+      const char* what;
+    };
+    std::vector<Side> sides = {{&own, top.level, &topPlay, &source, ""}};
+    if (!same) sides.push_back({&fieldOwn, field.level, &fieldPlay, &source, "field level: "});
+    sides.push_back({&big, field.level, &fieldPlay, &grown.dir(), "grown field: "});
     for (auto _ : state) {
       double seconds = 0;
-      for (Plays* side : {&own, &big}) {
-        GameRun run(side == &own ? sourceContent() : grown.dir());
-        Playthrough p = playLevel(run, level, solution);
-        if (!p.failure.empty()) throw std::runtime_error((side == &own ? "" : "grown field: ") + p.failure);
-        if (p.drivingFrames == 0) throw std::runtime_error("the vehicle never moved");
-        side->add(p, run);
+      for (const Side& side : sides) {
+        GameRun run(*side.content);
+        Playthrough p = playLevel(run, side.level, *side.play);
+        if (!p.failure.empty()) throw std::runtime_error(side.what + p.failure);
+        side.plays->add(p, run);
         seconds += p.drivingSeconds;
         benchmark::DoNotOptimize(run.engine.frameCount());
       }
       state.SetIterationTime(seconds);
     }
+    const Plays& fieldSide = same ? own : fieldOwn;
     own.report(state, "");
+    fieldSide.report(state, "field_");
     big.report(state, "grown_");
-    state.counters["ratio"] = median(big.frameMicros) / median(own.frameMicros);
-    state.counters["level_objects"] = static_cast<double>(pick().objects);
+    state.counters["ratio"] = medianOf(big.frameMicros) / medianOf(fieldSide.frameMicros);
+    state.counters["level_objects"] = static_cast<double>(top.objects);
     state.counters["patches"] = static_cast<double>(grown.cells());
     state.counters["own_patches"] = static_cast<double>(grown.originalCells());
-    std::string label = "level " + std::to_string(level);
-    if (own.errors) label += " first error: " + own.firstError;
-    if (big.errors) label += " first error (grown): " + big.firstError;
+    for (const LevelPick& l : costs().levels)
+      state.counters["pick_frame_us_" + std::to_string(l.level)] = l.frameMicros;
+    const LevelPick most = mostObjectsLevel(sourceContent());
+    std::string label = "level " + std::to_string(top.level) + " field " + std::to_string(field.level) +
+                        " most-objects " + std::to_string(most.level);
+    for (const Side& side : sides)
+      if (side.plays->errors) label += std::string(" first error (") + side.what + "): " + side.plays->firstError;
     state.SetLabel(label);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
   }
 }
-BENCHMARK(BM_HeaviestLevelFrames)->UseManualTime()->Iterations(kPlays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CostliestLevelFrames)->UseManualTime()->Iterations(kPlays)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // What the level benchmarks share: the game's content on an engine set up the
-// way `farm` sets it up, the heaviest level by object count, a play of that
-// level by its own solution (the vehicle driven through its own controls)
-// that times the engine's frames, and a copy of the content with the level's
-// field grown.
+// way `farm` sets it up, a play of a level by its own solution (the vehicle
+// driven through its own controls) that times the engine's frames, the
+// levels picked by those plays (the costliest frame) and by object count, and
+// a copy of the content with a level's field grown.
 //
 // Nothing here knows a level by number: the levels are read from the gameplay
 // controller's `levels` array, the solutions from content/solutions as the
@@ -182,12 +182,14 @@ class GameRun {
 
 struct LevelPick {
   int level = -1;
-  size_t objects = 0;  // in the level's subtree
-  std::string rootId;  // its id in the scene file
+  size_t objects = 0;        // in the level's subtree
+  std::string rootId;        // its id in the scene file
+  double frameMicros = 0;    // costliestLevel: the median of its plays
 };
 
-// The level with the most objects, counted on the loaded gameplay scene.
-inline LevelPick heaviestLevel(const std::string& content) {
+// The level with the most objects, counted on the loaded gameplay scene:
+// the one with the most to draw.
+inline LevelPick mostObjectsLevel(const std::string& content) {
   GameRun run(content);
   run.loadLevel(0);
   LevelPick best;
@@ -217,42 +219,19 @@ inline void writeJson(const fs::path& file, const json& j) {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-// Where a level without a field of its own gets one: the middle of the
-// ground its vehicle covers, in the level root's own space.
-struct FieldSite {
-  Vec3 centre{};
-};
-
 // A copy of `content` in which the largest grid under the level's root has
 // rows and columns scaled by the same factor to hold about `patches` cells.
 // The original cells keep their places (same origin and spacing), so the
 // level's own play crosses the same patches. A grid written in a prefab is
-// grown in a renamed copy of that prefab, used by this level only. A level
-// without a grid gets a square field of the scene's field patches (the cell
-// prefab and spacing of its largest grid) laid under where its vehicle goes.
+// grown in a renamed copy of that prefab, used by this level only. The level
+// must have a field of its own (ownFieldCells > 0).
 class GrownContent {
  public:
-  GrownContent(const std::string& content, const std::string& levelRootId, long patches, const FieldSite& site0) {
+  GrownContent(const std::string& content, const std::string& levelRootId, long patches) {
     dir_ = tempDir("content");
     fs::copy(content, dir_, fs::copy_options::recursive);
-    const fs::path scenes = fs::path(dir_) / "scenes";
-    std::string sceneFile;
-    const json table = readJson(scenes / "scenes.json");
-    for (const json& s : table.at("scenes"))
-      if (s.value("name", "") == kGamePlay) sceneFile = s.at("file").get<std::string>();
-    if (sceneFile.empty()) throw std::runtime_error("scenes.json has no GamePlay scene");
-
-    Site site;
-    site.files.push_back(File{scenes / sceneFile, readJson(scenes / sceneFile), json::json_pointer(), ""});
-    json* root = findId(site.files[0].doc, levelRootId);
-    if (!root) throw std::runtime_error("no object with id '" + levelRootId + "' in " + sceneFile);
-    Site best;
-    search(*root, site, best, 0);
-    if (!best.grid) {
-      layField(site, *root, patches, site0);
-      writeJson(site.files[0].path, site.files[0].doc);
-      return;
-    }
+    Site best = largestGrid(dir_, levelRootId);
+    if (!best.grid) throw std::runtime_error("the level with root '" + levelRootId + "' has no field of its own");
 
     json& grid = *best.grid;
     const long rows = grid.at("rows").get<long>(), cols = grid.at("cols").get<long>();
@@ -277,7 +256,14 @@ class GrownContent {
   }
   ~GrownContent() {
     std::error_code ec;
-    fs::remove_all(dir_, ec);
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+  // Cells of the largest grid under the level's root in `content` (prefab
+  // instances followed), 0 when the level has no field of its own.
+  static long ownFieldCells(const std::string& content, const std::string& levelRootId) {
+    GrownContent reader;
+    return reader.largestGrid(content, levelRootId).cells;
   }
   GrownContent(const GrownContent&) = delete;
   GrownContent& operator=(const GrownContent&) = delete;
@@ -285,9 +271,17 @@ class GrownContent {
   const std::string& dir() const { return dir_; }
   long originalCells() const { return originalCells_; }
   long cells() const { return cells_; }
-  bool laid() const { return laid_; }  // the level had no field: one was laid
 
  private:
+  GrownContent() = default;
+
+  static std::string gamePlayFile(const fs::path& scenes) {
+    const json table = readJson(scenes / "scenes.json");
+    for (const json& s : table.at("scenes"))
+      if (s.value("name", "") == kGamePlay) return s.at("file").get<std::string>();
+    throw std::runtime_error("scenes.json has no GamePlay scene");
+  }
+
   struct File {
     fs::path path;
     json doc;
@@ -301,30 +295,19 @@ class GrownContent {
     long cells = 0;
   };
 
-  // Adds a grid of the scene's field patch, `patches` cells in a square
-  // around the site, as a child of the level's root.
-  void layField(Site& scene, json& root, long patches, const FieldSite& site) {
-    if (root.contains("prefab")) throw std::runtime_error("the level's root is a prefab instance; no field can be added");
-    Site any;
-    for (json& o : scene.files[0].doc.at("objects")) search(o, scene, any, 0);
-    if (!any.grid) throw std::runtime_error("the gameplay scene has no grid of field patches to copy");
-    const json& model = *any.grid;
-    const std::string prefab = model.at("prefab").get<std::string>();
-    json spacing = model.value("spacing", json::array({1.0, 1.0}));
-    const double sx = spacing.at(0).get<double>(), sz = spacing.at(1).get<double>();
-    const long side = std::lround(std::ceil(std::sqrt(static_cast<double>(patches))));
-    const long rows = (patches + side - 1) / side;
-    json field = {{"id", "bench_grown_field"},
-                  {"name", "GrownField"},
-                  {"transform",
-                   {{"position", {site.centre.x - sx * static_cast<double>(side - 1) / 2, site.centre.y,
-                                  site.centre.z - sz * static_cast<double>(rows - 1) / 2}}}},
-                  {"grid", {{"prefab", prefab}, {"rows", rows}, {"cols", side}, {"spacing", {sx, sz}}}}};
-    if (!root.contains("children")) root["children"] = json::array();
-    root["children"].push_back(field);
-    originalCells_ = 0;
-    cells_ = rows * side;
-    laid_ = true;
+  // The largest grid under the level's root in the content at `dir`, with
+  // the files from the gameplay scene down to the one holding it.
+  Site largestGrid(const fs::path& dir, const std::string& levelRootId) {
+    prefabs_ = dir / "prefabs";
+    const fs::path scenes = dir / "scenes";
+    const std::string sceneFile = gamePlayFile(scenes);
+    Site site;
+    site.files.push_back(File{scenes / sceneFile, readJson(scenes / sceneFile), json::json_pointer(), ""});
+    json* root = findId(site.files[0].doc, levelRootId);
+    if (!root) throw std::runtime_error("no object with id '" + levelRootId + "' in " + sceneFile);
+    Site best;
+    search(*root, site, best, 0);
+    return best;
   }
 
   static json* findId(json& node, const std::string& id) {
@@ -354,7 +337,7 @@ class GrownContent {
     }
     if (obj.contains("prefab")) {
       std::string name = obj["prefab"].get<std::string>();
-      fs::path file = fs::path(dir_) / "prefabs" / (name + ".json");
+      fs::path file = prefabs_ / (name + ".json");
       if (fs::exists(file)) {
         File f{file, readJson(file), pointerTo(at.files.back().doc, &obj), name};
         at.files.push_back(std::move(f));
@@ -388,8 +371,8 @@ class GrownContent {
   }
 
   std::string dir_;
+  fs::path prefabs_;  // where prefab instances are followed
   long originalCells_ = 0, cells_ = 0;
-  bool laid_ = false;
 };
 
 // ---------------------------------------------------------------- playing a level
@@ -452,6 +435,57 @@ inline Playthrough playLevel(GameRun& run, int level, const Scenario& play) {
   if (o == ScenarioRunner::Outcome::Done) o = runner.runRest();
   if (o != ScenarioRunner::Outcome::Done) out.failure = "level " + std::to_string(level) + ": " + runner.message();
   else if (out.drivingFrames == 0) out.failure = "level " + std::to_string(level) + ": the vehicle never moved";
+  return out;
+}
+
+// ---------------------------------------------------------------- the levels by cost
+
+inline double medianOf(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Every level played by its solution `plays` times, each in a run of its
+// own: the median microseconds of a driving frame, per level.
+struct LevelCosts {
+  std::vector<LevelPick> levels;  // in level order
+  // The costliest of the levels that `keep` accepts; level -1 when none.
+  template <class Keep>
+  LevelPick costliest(Keep keep) const {
+    LevelPick best;
+    for (const LevelPick& l : levels)
+      if (keep(l) && (best.level < 0 || l.frameMicros > best.frameMicros)) best = l;
+    return best;
+  }
+};
+
+inline LevelCosts measureLevels(const std::string& content, int plays) {
+  LevelCosts out;
+  int count = 0;
+  {
+    GameRun run(content);
+    run.loadLevel(0);
+    count = run.levelCount();
+    for (int i = 0; i < count; ++i) {
+      Object* root = run.levelRoot(i);
+      out.levels.push_back({i, root ? subtreeCount(*root) : 0, root ? root->fileId() : std::string(), 0});
+    }
+  }
+  for (LevelPick& l : out.levels) {
+    if (l.rootId.empty()) continue;
+    const Scenario solution = levelPlay(content, l.level);
+    std::vector<double> micros;
+    for (int k = 0; k < plays; ++k) {
+      GameRun run(content);
+      Playthrough p = playLevel(run, l.level, solution);
+      if (!p.failure.empty()) throw std::runtime_error(p.failure);
+      micros.push_back(p.frameMicros());
+    }
+    l.frameMicros = medianOf(micros);
+  }
+  if (out.levels.empty()) throw std::runtime_error("the gameplay controller lists no levels");
   return out;
 }
 

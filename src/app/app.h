@@ -76,8 +76,33 @@ using AutoplayDriver = int (*)(AutoplayHost& host);
 // Installs the driver (nullptr: none; --autoplay then exits 2).
 void setAutoplayDriver(AutoplayDriver driver);
 
-// The whole program; `windowed` makes the frontend's presenter (may be null
-// in builds without a window).
+// A run after start-up (store, content, first scene): each shell drives it
+// with its own loop. A scenario or autoplay plays through in play(), stepping
+// its own frames; free play is one frame() at a time, from the desktop and
+// headless loops or from the browser's frame callback.
+class GameSession {
+ public:
+  virtual ~GameSession() = default;
+  // A scenario or autoplay run: play() runs it to its end.
+  virtual bool scripted() const = 0;
+  virtual int play() = 0;
+  // One frame of free play; false when the run has ended.
+  virtual bool frame() = 0;
+  // Seconds until the next fixed frame is due (0 headless: no waiting).
+  virtual double idleSeconds() const = 0;
+  // A quit from the game leaves it running (a page has nothing to quit to).
+  virtual void setQuitIgnored(bool ignored) = 0;
+  virtual Engine& engine() = 0;
+  // The end of the run: screenshot, trace, "N passed, M failed"; the exit code.
+  virtual int finish() = 0;
+};
+
+// Start-up from a command line; `windowed` makes the frontend's presenter
+// (may be null in builds without a window). Returns the exit code when the
+// run ends before it starts, else -1 with the run in `run`.
+int startRun(int argc, char** argv, PresenterFactory windowed, std::unique_ptr<GameSession>& run);
+
+// The whole program with the desktop's loops: start-up, play, finish.
 int runMain(int argc, char** argv, PresenterFactory windowed);
 
 }  // namespace farm

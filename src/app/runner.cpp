@@ -307,46 +307,51 @@ class Run : public AutoplayHost {
     return kExitDone;
   }
 
-  // Headless without a scenario: --until, --frames, or until the game quits.
-  int runHeadless() {
+  // One frame of free play, the frame every shell's loop calls: headless, one
+  // fixed step; windowed, the fixed steps the presenter's clock has come to
+  // (none or several, a few at most after a stall) and one present. False when
+  // the run ends (--until, --frames, the window closed, the game quit, a scene
+  // refused); `code` then holds the exit code.
+  bool frame(int& code) {
     const long long untilFrames = o_.until >= 0 ? std::llround(o_.until * o_.fps) : -1;
-    while (!engine_.quitRequested()) {
-      if (untilFrames >= 0 && static_cast<long long>(engine_.frameCount()) >= untilFrames) break;
-      if (!stepFrame()) break;
-      if (!engine_.contentError().empty()) {
-        reportContentError(engine_.contentError());
-        return kExitContent;
-      }
+    auto limit = [&] {
+      long long n = static_cast<long long>(engine_.frameCount());
+      return (o_.frames >= 0 && n >= o_.frames) || (untilFrames >= 0 && n >= untilFrames);
+    };
+    auto refused = [&] {
+      if (engine_.contentError().empty()) return false;
+      reportContentError(engine_.contentError());
+      code = kExitContent;
+      return true;
+    };
+    if (!presenter_) {
+      if (quit() || (untilFrames >= 0 && static_cast<long long>(engine_.frameCount()) >= untilFrames)) return false;
+      if (!stepFrame()) return false;
+      return !refused();
     }
-    return kExitDone;
-  }
-
-  // Windowed play: fixed steps with an accumulator against the presenter's clock.
-  int runWindowed() {
-    const long long untilFrames = o_.until >= 0 ? std::llround(o_.until * o_.fps) : -1;
-    double last = presenter_->clock(), acc = dt_;  // the first frame steps at once
-    for (;;) {
-      double now = presenter_->clock();
-      acc += now - last;
-      last = now;
-      if (acc > 0.25) acc = 0.25;  // after a stall, catch up a little rather than race
-      bool limit = false;
-      while (acc >= dt_ && !limit) {
-        engine_.step(dt_);
-        acc -= dt_;
-        if (!engine_.contentError().empty()) {
-          reportContentError(engine_.contentError());
-          return kExitContent;
-        }
-        long long n = static_cast<long long>(engine_.frameCount());
-        limit = (o_.frames >= 0 && n >= o_.frames) || (untilFrames >= 0 && n >= untilFrames);
-      }
-      presented_ = presenter_->present(engine_);
-      if (!presented_ || limit || engine_.quitRequested()) break;
-      if (acc < dt_) std::this_thread::sleep_for(std::chrono::duration<double>(dt_ - acc));
+    double now = presenter_->clock();
+    if (!framing_) {
+      framing_ = true;
+      last_ = now;
+      acc_ = dt_;  // the first frame steps at once
     }
-    return kExitDone;
+    acc_ += now - last_;
+    last_ = now;
+    if (acc_ > 0.25) acc_ = 0.25;  // after a stall, catch up a little rather than race
+    bool atLimit = false;
+    while (acc_ >= dt_ && !atLimit) {
+      engine_.step(dt_);
+      acc_ -= dt_;
+      if (refused()) return false;
+      atLimit = limit();
+    }
+    presented_ = presenter_->present(engine_);
+    return presented_ && !atLimit && !quit();
   }
+  // How long the loop may rest before the next fixed frame is due.
+  double idleSeconds() const { return presenter_ && acc_ < dt_ ? dt_ - acc_ : 0; }
+  // The browser has no exit to return to: a quit there leaves the game running.
+  void setQuitIgnored(bool ignored) { quitIgnored_ = ignored; }
 
   void startClock() { clockStart_ = presenter_ ? presenter_->clock() : 0; }
   // The run's own scenario, whose set-up seed was applied before the first scene.
@@ -370,7 +375,37 @@ class Run : public AutoplayHost {
   const Scenario* startScenario_ = nullptr;
   int passed_ = 0, failed_ = 0;
   bool presented_ = false, frameLimitHit_ = false;
+  bool framing_ = false, quitIgnored_ = false;
+  double last_ = 0, acc_ = 0;  // free play: the clock at the last frame, time not yet stepped
+  bool quit() const { return engine_.quitRequested() && !quitIgnored_; }
 };
+
+// A run after start-up, with what it owns, in the order it is torn down
+// (last first: the recorder, then the window, then the game).
+class StartedRun final : public GameSession {
+ public:
+  RunOptions o;
+  Scenario scenario;
+  DataDirLock folderLock;  // held until the game has gone
+  std::unique_ptr<Run> run;
+  std::unique_ptr<Presenter> presenter;  // after the run: it closes before the engine goes
+  std::unique_ptr<ScenarioRecorder> recorder;
+  bool counting = false;
+  int code = kExitDone;
+
+  bool scripted() const override { return !o.scenario.empty() || o.autoplay; }
+  int play() override {
+    code = !o.scenario.empty() ? run->play(scenario) : gAutoplay(*run);
+    return code;
+  }
+  bool frame() override { return run->frame(code); }
+  double idleSeconds() const override { return run->idleSeconds(); }
+  void setQuitIgnored(bool ignored) override { run->setQuitIgnored(ignored); }
+  Engine& engine() override { return run->engine(); }
+  int finish() override;
+};
+
+
 
 }  // namespace
 
@@ -380,10 +415,9 @@ void setAutoplayDriver(AutoplayDriver driver) { gAutoplay = driver; }
 
 // ---------------------------------------------------------------- runMain
 
-namespace {
-
-int runGame(int argc, char** argv, PresenterFactory windowed) {
-  RunOptions o;
+int startRun(int argc, char** argv, PresenterFactory windowed, std::unique_ptr<GameSession>& started) {
+  auto session = std::make_unique<StartedRun>();
+  RunOptions& o = session->o;
   bool seedGiven = false;
   if (int code = parseCommandLine(argc, argv, o, seedGiven); code >= 0) return code;
   if (o.autoplay && !gAutoplay) {
@@ -395,9 +429,10 @@ int runGame(int argc, char** argv, PresenterFactory windowed) {
   registerGameTypes();
   // Headless and scenario runs end with their count of checks, whatever stops them.
   const bool counting = o.headless || !o.scenario.empty() || o.autoplay;
+  session->counting = counting;
 
   // A bad scenario stops the run before anything is loaded.
-  Scenario scenario;
+  Scenario& scenario = session->scenario;
   if (!o.scenario.empty()) {
     try {
       scenario = loadScenario(o.scenario);
@@ -433,7 +468,7 @@ int runGame(int argc, char** argv, PresenterFactory windowed) {
   // is about to change, then write its stale sums over it.
   std::error_code ec;
   fs::create_directories(dataDir, ec);  // on failure the store says so and keeps progress in memory
-  DataDirLock folderLock;
+  DataDirLock& folderLock = session->folderLock;
   const DataDirLock::Result locked = folderLock.take(dataDir);
   if (locked == DataDirLock::Result::Busy) {
     printError("farm: another game" +
@@ -443,10 +478,10 @@ int runGame(int argc, char** argv, PresenterFactory windowed) {
     return kExitFolderInUse;
   }
 
-  Run run(o);
+  session->run = std::make_unique<Run>(o);
+  Run& run = *session->run;
   Engine& engine = run.engine();
-  // Made after the run so that it closes before the engine goes.
-  std::unique_ptr<Presenter> presenter;
+  std::unique_ptr<Presenter>& presenter = session->presenter;
   if (!o.headless) {
     presenter = windowed ? windowed() : nullptr;
     if (!presenter) {
@@ -463,7 +498,7 @@ int runGame(int argc, char** argv, PresenterFactory windowed) {
   }
   if (!o.headless) run.trace().setFlushEachRecord(true);
   // --record: a file that cannot be made stops the run before the window opens.
-  std::unique_ptr<ScenarioRecorder> recorder;
+  std::unique_ptr<ScenarioRecorder>& recorder = session->recorder;
   if (presenter && !o.record.empty()) {
     recorder = std::make_unique<ScenarioRecorder>(engine);
     if (!recorder->open(o.record, error)) {
@@ -519,22 +554,17 @@ int runGame(int argc, char** argv, PresenterFactory windowed) {
     return kExitContent;
   }
 
-  int code = kExitDone;
-  if (!o.scenario.empty()) {
-    code = run.play(scenario);
-  } else if (o.autoplay) {
-    code = gAutoplay(run);
-  } else if (o.headless) {
-    code = run.runHeadless();
-  } else {
-    code = run.runWindowed();
-  }
+  started = std::move(session);
+  return -1;
+}
 
+int StartedRun::finish() {
   // An output cut short (a full disk) is a failed run, not a quiet success.
   auto outputFailed = [&](const std::string& message) {
     printError("farm: " + message);
     if (code == kExitDone) code = kExitUsage;
   };
+  std::string error;
   if (recorder) {
     presenter->setRecorder(nullptr);
     recorder->finish();
@@ -542,16 +572,22 @@ int runGame(int argc, char** argv, PresenterFactory windowed) {
   }
   if (presenter && !o.screenshot.empty() && code != kExitContent && !presenter->screenshot(o.screenshot))
     outputFailed("cannot write the screenshot " + o.screenshot + ": " + std::strerror(errno));
-  if (!run.trace().close(error)) outputFailed(error);
-  if (counting) printSummary(run.passed(), run.failed());
+  if (!run->trace().close(error)) outputFailed(error);
+  if (counting) printSummary(run->passed(), run->failed());
   return code;
 }
 
-}  // namespace
-
 int runMain(int argc, char** argv, PresenterFactory windowed) {
   try {
-    return runGame(argc, argv, windowed);
+    std::unique_ptr<GameSession> run;
+    if (int code = startRun(argc, argv, windowed, run); code >= 0) return code;
+    if (run->scripted()) {
+      run->play();
+    } else {
+      while (run->frame())
+        if (double rest = run->idleSeconds(); rest > 0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+    }
+    return run->finish();
   } catch (const std::bad_alloc&) {
     // Loading reports the file it was reading; this is memory running out elsewhere.
     std::fflush(stdout);

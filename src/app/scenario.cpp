@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace farm {
 
@@ -309,7 +310,7 @@ ScenarioCommand parseCommand(const Line& line) {
     if (dot == std::string::npos || dot == 0)
       line.fail("expected REF.Operation, got " + quoted(w[1]));
     c.key = w[1].substr(dot + 1);
-    if (!isIdent(c.key)) line.fail("bad operation name " + quoted(c.key) + " in " + quoted(w[1]));
+    if (!isIdent(c.key)) line.fail("bad operation name " + quoted(std::as_const(c.key)) + " in " + quoted(w[1]));
     std::string error;
     if (!parseScenarioRef(w[1].substr(0, dot), c.ref, error)) line.fail(error);
     if (w.size() > 2) {

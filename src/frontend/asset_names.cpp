@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/media/media.h"
 #include "platform/ui/ui.h"
 
@@ -33,6 +34,26 @@ const std::vector<ClipName> kClips = {
     {"hen_cluck", ClipSound::Cluck},  {"menu_music", ClipSound::Music},
 };
 
+const std::vector<ClipField> kClipFields = {
+    {"MainMenuManager", "clickClip"},
+    {"GameManager", "failCollisionClip"},
+    {"AnimalsSoundPlay", "animalSoundClip"},
+};
+
+// The clip a component's field names, "" when it names none.
+std::string clipFieldOf(const Component& c) {
+  const TypeInfo* t = c.type();
+  if (!t) return "";
+  for (const ClipField& cf : kClipFields) {
+    if (t->name != cf.type) continue;
+    const FieldInfo* f = t->findField(cf.field);
+    if (!f || f->kind != FieldKind::String || f->isArray || !f->get) return "";
+    const Value v = f->get(c, 0);
+    if (const auto* clip = std::get_if<std::string>(&v)) return *clip;
+  }
+  return "";
+}
+
 template <class T>
 std::optional<T> lookUp(const std::vector<AssetName<T>>& table, const std::string& name) {
   for (const AssetName<T>& row : table)
@@ -44,6 +65,7 @@ std::optional<T> lookUp(const std::vector<AssetName<T>>& table, const std::strin
 
 const std::vector<SpriteName>& spriteNames() { return kSprites; }
 const std::vector<ClipName>& clipNames() { return kClips; }
+const std::vector<ClipField>& clipFields() { return kClipFields; }
 std::optional<Picture> pictureOf(const std::string& sprite) { return lookUp(kSprites, sprite); }
 std::optional<ClipSound> soundOf(const std::string& clip) { return lookUp(kClips, clip); }
 
@@ -71,6 +93,8 @@ void AssetNameCheck::checkScene(Engine& e) {
     for (Image* im : o.getAll<Image>()) picture(im->sprite, e.log());
     for (AudioSource* a : o.getAll<AudioSource>())
       if (!a->clip.empty()) sound(a->clip, e.log());  // a source without a clip of its own plays others' clips
+    for (const auto& c : o.components())
+      if (std::string clip = clipFieldOf(*c); !clip.empty()) sound(clip, e.log());
   });
 }
 

@@ -35,6 +35,13 @@ using SpriteName = AssetName<Picture>;
 using ClipName = AssetName<ClipSound>;
 const std::vector<SpriteName>& spriteNames();
 const std::vector<ClipName>& clipNames();
+// The behaviours' own fields that name a clip they play, by class and field
+// (read through the type registry), checked at load like the sources' clips.
+struct ClipField {
+  const char* type;
+  const char* field;
+};
+const std::vector<ClipField>& clipFields();
 
 // The table's entry for a name; nothing for a name it does not hold. The
 // empty sprite name is a plain rect by design, and not in the table.
@@ -45,9 +52,11 @@ std::optional<ClipSound> soundOf(const std::string& clip);
 // line of the engine's log naming the table to add it to.
 class AssetNameCheck {
  public:
-  // At a scene load: every UI image's sprite and every audio source's own
-  // clip in the scene, shown or not. Clips that behaviours name in their own
-  // fields are checked as they play (sound()).
+  // At a scene load: every UI image's sprite, every audio source's own clip
+  // and the clips the behaviours name in their own fields (the click, the
+  // collision, the animals' calls: a list of class and field in
+  // asset_names.cpp), in the scene, shown or not. Any other clip is checked
+  // when it plays (sound()).
   void checkScene(Engine& e);
   // The sound for a clip about to play; a soft click for a missing name.
   ClipSound sound(const std::string& clip, Log& log);

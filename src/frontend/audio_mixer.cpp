@@ -250,8 +250,8 @@ class QuietStderr {
     sink_ = nullptr;
 #endif
   }
-  std::FILE* sink_ = nullptr;
-  int saved_ = -1;
+  [[maybe_unused]] std::FILE* sink_ = nullptr;  // unused in the web build
+  [[maybe_unused]] int saved_ = -1;
 };
 }  // namespace
 

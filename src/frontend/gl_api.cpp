@@ -24,9 +24,13 @@ bool load(std::string& missing) {
 
 namespace {
 
-// Desktop GL 3.3 core; a phone build would swap in "#version 300 es" and a
-// default float precision, which the shader bodies are written to accept.
+// Desktop GL 3.3 core; the web build's WebGL2 takes OpenGL ES 3.0 shaders,
+// whose bodies declare their own default float precision.
+#ifdef FARM_GLES
+const char* kVersionLine = "#version 300 es\n";
+#else
 const char* kVersionLine = "#version 330 core\n";
+#endif
 
 GLuint compile(GLenum kind, const char* body, std::string& error) {
   GLuint s = CreateShader(kind);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "frontend/scene_scan.h"
 #include "platform/core/engine.h"
@@ -21,6 +22,11 @@ namespace farm {
 
 namespace {
 
+// Lighting is worked out per vertex: the sun is a direction and there is no
+// highlight, so on a flat face it is the same at every pixel, and on the
+// round shapes the blend between vertices is hard to tell from per-pixel
+// (a software rasteriser pays for every pixel it shades). Fog stays per
+// pixel: the large ground pieces span from the camera to the horizon.
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -29,9 +35,13 @@ layout(location = 3) in vec4 iRow1;
 layout(location = 4) in vec4 iRow2;
 layout(location = 5) in vec4 iColor;
 uniform mat4 uViewProj;
-out vec3 vNormal;
+uniform vec3 uEye;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyTop;
+uniform float uTwoSided;
 out vec3 vColor;
-out vec3 vWorld;
+out vec3 vFromEye;
 void main() {
   mat4 m = transpose(mat4(iRow0, iRow1, iRow2, vec4(0.0, 0.0, 0.0, 1.0)));
   vec4 w = m * vec4(aPos, 1.0);
@@ -39,65 +49,67 @@ void main() {
   // The model is rotation times scale, so dividing by the squared column
   // lengths gives the inverse-transpose normal without a matrix inverse.
   vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
-  vNormal = l * (aNormal / max(s2, vec3(1e-8)));
-  vColor = iColor.rgb;
-  vWorld = w.xyz;
+  vec3 n = normalize(l * (aNormal / max(s2, vec3(1e-8))));
+  vFromEye = w.xyz - uEye;
+  // Planes are seen from both sides: light the side facing the camera (the
+  // same for every vertex of a flat piece).
+  if (uTwoSided > 0.5 && dot(n, vFromEye) > 0.0) n = -n;
+  float diffuse = max(dot(n, uSunDir), 0.0);
+  vec3 ground = vec3(0.34, 0.30, 0.24);
+  vec3 ambient = mix(ground, uSkyTop, 0.5 + 0.5 * n.y);
+  vColor = iColor.rgb * (ambient * 0.6 + uSunColor * diffuse * 0.65);
   gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMeshFS = R"(
 precision highp float;
-in vec3 vNormal;
 in vec3 vColor;
-in vec3 vWorld;
-uniform vec3 uEye;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uSkyTop;
+in vec3 vFromEye;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;  // planes are seen from both sides
-  float diffuse = max(dot(n, uSunDir), 0.0);
-  vec3 ground = vec3(0.34, 0.30, 0.24);
-  vec3 ambient = mix(ground, uSkyTop, 0.5 + 0.5 * n.y);
-  vec3 c = vColor * (ambient * 0.6 + uSunColor * diffuse * 0.65);
-  float d = length(vWorld - uEye);
-  float fog = 1.0 - exp(-uFogDensity * d);
-  fragColor = vec4(mix(c, uFogColor, clamp(fog, 0.0, 1.0)), 1.0);
+  float fog = 1.0 - exp(-uFogDensity * length(vFromEye));
+  fragColor = vec4(mix(vColor, uFogColor, clamp(fog, 0.0, 1.0)), 1.0);
 }
 )";
 
+// The sky fills what the shapes left uncovered, often a third of the screen,
+// so its per-pixel work is kept small: the view ray comes from the vertices
+// (a point on the far plane is linear across the screen before its divide,
+// and the full-screen triangle has w = 1, so interpolating it is exact), and
+// the sun's powers are products instead of pow().
 const char* kSkyVS = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+out vec3 vRay;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
+  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = (far.xyz - uEye * far.w) * sign(far.w);
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
 const char* kSkyFS = R"(
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uEye;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uSunColor;
 uniform vec3 uSunDir;
 out vec4 fragColor;
 void main() {
-  vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(p.xyz / p.w - uEye);
+  vec3 dir = normalize(vRay);
   float h = dir.y;
   vec3 c = h > 0.0 ? mix(uHorizon, uTop, pow(h, 0.55))
                    : mix(uHorizon, uHorizon * 0.88, clamp(-h * 3.0, 0.0, 1.0));
   float s = max(dot(dir, uSunDir), 0.0);
-  c += uSunColor * (pow(s, 600.0) * 1.5 + pow(s, 10.0) * 0.15);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16, s64 = s32 * s32;
+  float s128 = s64 * s64, s256 = s128 * s128, s512 = s256 * s256;
+  float s10 = s8 * s2, s600 = s512 * s64 * s16 * s8;
+  c += uSunColor * (s600 * 1.5 + s10 * 0.15);
   fragColor = vec4(c, 1.0);
 }
 )";
@@ -218,8 +230,7 @@ void makeBox(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
   }
 }
 
-void makeCylinder(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
-  const int seg = 20;
+void makeCylinder(std::vector<Vtx>& v, std::vector<uint16_t>& idx, int seg) {
   const float tau = 6.2831853f;
   for (int side = 0; side < 2; ++side) {  // wall: two rings of smooth normals
     for (int i = 0; i < seg; ++i) {
@@ -248,8 +259,7 @@ void makeCylinder(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
   }
 }
 
-void makeSphere(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
-  const int rings = 10, seg = 16;
+void makeSphere(std::vector<Vtx>& v, std::vector<uint16_t>& idx, int rings, int seg) {
   const float pi = 3.14159265f;
   for (int r = 0; r <= rings; ++r) {
     float phi = pi * static_cast<float>(r) / rings;
@@ -289,20 +299,59 @@ void instanceAttrib(GLuint loc, GLint comps, size_t strideFloats, size_t offsetF
   gl::VertexAttribDivisor(loc, 1);
 }
 
+// The meshes drawn: the box and the plane, and the round shapes at levels
+// of detail, finest first. Drawn in this order (a shape's levels together).
+struct ModelSpec {
+  MeshDesc::Shape shape;
+  int segments, rings;
+};
+constexpr ModelSpec kModels[] = {
+    {MeshDesc::Shape::Box, 0, 0},       {MeshDesc::Shape::Cylinder, 20, 0}, {MeshDesc::Shape::Cylinder, 12, 0},
+    {MeshDesc::Shape::Cylinder, 6, 0},  {MeshDesc::Shape::Sphere, 16, 10},  {MeshDesc::Shape::Sphere, 10, 6},
+    {MeshDesc::Shape::Sphere, 6, 4},    {MeshDesc::Shape::Plane, 0, 0},
+};
+constexpr size_t kModelCount = std::size(kModels);
+constexpr size_t kBoxModel = 0, kCylinderModel = 1, kSphereModel = 4, kPlaneModel = 7;
+constexpr int kCylinderSegments[] = {20, 12, 6};
+constexpr int kSphereSegments[] = {16, 10, 6};
+
+void makeModel(const ModelSpec& m, std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
+  switch (m.shape) {
+    case MeshDesc::Shape::Box: makeBox(v, idx); break;
+    case MeshDesc::Shape::Cylinder: makeCylinder(v, idx, m.segments); break;
+    case MeshDesc::Shape::Sphere: makeSphere(v, idx, m.rings, m.segments); break;
+    default: makePlane(v, idx); break;
+  }
+}
+
 }  // namespace
 
-Renderer::Renderer() : shapeData_(4) {}
+size_t roundDetailFor(float screenRadiusPx, std::span<const int> segments) {
+  // The outline of n segments strays from the circle by r (1 - cos(pi / n)).
+  for (size_t i = segments.size(); i-- > 1;) {
+    float stray = screenRadiusPx * (1.0f - std::cos(3.14159265f / static_cast<float>(segments[i])));
+    if (stray <= kOutlinePx) return i;
+  }
+  return 0;
+}
+
+Renderer::Renderer() : modelData_(kModelCount) {
+  for (const ModelSpec& m : kModels) {
+    std::vector<Vtx> v;
+    std::vector<uint16_t> idx;
+    makeModel(m, v, idx);
+    modelTriangles_.push_back(idx.size() / 3);
+  }
+}
 Renderer::~Renderer() { shutdown(); }
 
 void Renderer::buildShapes() {
-  using Maker = void (*)(std::vector<Vtx>&, std::vector<uint16_t>&);
-  const Maker makers[4] = {makeBox, makeCylinder, makeSphere, makePlane};
-  for (int s = 0; s < 4; ++s) {
+  for (const ModelSpec& m : kModels) {
     std::vector<Vtx> v;
     std::vector<uint16_t> idx;
-    makers[s](v, idx);
+    makeModel(m, v, idx);
     auto sh = std::make_unique<Shape>();
-    sh->twoSided = (s == 3);
+    sh->twoSided = m.shape == MeshDesc::Shape::Plane;
     sh->indexCount = static_cast<GLsizei>(idx.size());
     gl::GenVertexArrays(1, &sh->vao);
     gl::BindVertexArray(sh->vao);
@@ -376,7 +425,13 @@ void Renderer::shutdown() {
 
 size_t Renderer::instanceCount() const {
   size_t n = 0;
-  for (auto& d : shapeData_) n += d.size() / kInstFloats;
+  for (auto& d : modelData_) n += d.size() / kInstFloats;
+  return n;
+}
+
+size_t Renderer::triangleCount() const {
+  size_t n = 0;
+  for (size_t m = 0; m < kModelCount; ++m) n += modelData_[m].size() / kInstFloats * modelTriangles_[m];
   return n;
 }
 
@@ -489,15 +544,28 @@ bool blobShadowFor(const ShadowCaster& c, const std::vector<GroundPiece>& ground
 
 // ---------------------------------------------------------------- frame gathering
 
+namespace {
+
+void pushInstance(std::vector<float>& d, const view::Mat4& w, Vec3 color) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) d.push_back(w.at(r, c));
+  d.insert(d.end(), {color.x, color.y, color.z, 1.0f});
+}
+
+}  // namespace
+
 void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeight, float dt) {
   ++frameNo_;
   fbW_ = std::max(1, fbWidth);
   fbH_ = std::max(1, fbHeight);
-  for (auto& d : shapeData_) d.clear();
+  for (auto& d : modelData_) d.clear();
+  culled_ = 0;
 
-  // Instances, world bounds, and the ground pieces and casters for shadows.
+  // Every shown mesh in the world: its bounds, and the ground pieces and
+  // casters for shadows (a caster outside the view may shade the ground in it).
   std::vector<GroundPiece> ground;
   std::vector<ShadowCaster> casters;
+  placed_.clear();
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
   for (Object* o : scan.meshes) {
     const MeshDesc& m = o->mesh;
@@ -507,11 +575,6 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
     if (m.shape == MeshDesc::Shape::Plane) scale.y = 1;
     Quat q = o->rotation();
     Vec3 p = o->position();
-    view::Mat4 w = view::trs(p, q, scale);
-    auto& d = shapeData_[static_cast<size_t>(s)];
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 4; ++c) d.push_back(w.at(r, c));
-    d.insert(d.end(), {m.color.x, m.color.y, m.color.z, 1.0f});
 
     ShadowCaster sc;
     sc.centre = p;
@@ -520,6 +583,7 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
     sc.axes[2] = q * Vec3{0, 0, scale.z * 0.5f};
     Vec3 half{0, 0, 0};
     for (const Vec3& a : sc.axes) half += Vec3{std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)};
+    placed_.push_back({s, p, scale, half, q, m.color});
     lo = {std::min(lo.x, p.x - half.x), std::min(lo.y, p.y - half.y), std::min(lo.z, p.z - half.z)};
     hi = {std::max(hi.x, p.x + half.x), std::max(hi.y, p.y + half.y), std::max(hi.z, p.z + half.z)};
     float footprint = 4 * half.x * half.z;
@@ -532,44 +596,12 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
       casters.push_back(sc);
     }
   }
-  boundsMin_ = lo;
-  boundsMax_ = hi;
-
-  // A sprite renderer paints its picture flat over its object's footprint
-  // (on the top of its mesh, if it has one): worked soil on a field patch.
-  auto& planes = shapeData_[3];
-  for (SpriteRenderer* sr : scan.sprites) {
-    const Object& o = sr->object();
-    const MeshDesc& m = o.mesh;
-    Vec3 s = o.lossyScale();
-    float lift = 0.01f;
-    if (m.shape != MeshDesc::Shape::None) {
-      s = mul(s, Vec3{m.size.x, 1, m.size.z});
-      if (m.shape != MeshDesc::Shape::Plane) lift += m.size.y * 0.5f * o.lossyScale().y;
-    }
-    Quat q = o.rotation();
-    view::Mat4 w = view::trs(o.position() + q * Vec3{0, lift, 0}, q, Vec3{s.x, 1, s.z});
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 4; ++c) planes.push_back(w.at(r, c));
-    planes.insert(planes.end(), {sr->color.x, sr->color.y, sr->color.z, 1.0f});
-  }
-
-  sunDir_ = Vec3{-0.35f, 0.8f, -0.5f}.normalized();
-  shadowData_.clear();
-  shadowCount_ = 0;
-  for (const auto& c : casters) {
-    BlobShadow b;
-    if (!blobShadowFor(c, ground, sunDir_, b)) continue;
-    shadowData_.insert(shadowData_.end(), {b.centre.x, b.centre.y, b.centre.z, b.alpha, b.axisX[0], b.axisX[1],
-                                           b.axisZ[0], b.axisZ[1]});
-    ++shadowCount_;
-  }
 
   // The view.
   view::ViewSetup vs;
   rain_ = 0;
   const Object* viewer = nullptr;
-  if (Camera* cam = activeCamera(e)) {
+  if (Camera* cam = activeCameraOf(scan.cameras)) {
     viewer = &cam->object();
     vs.fovY = cam->fieldOfView;
     vs.nearPlane = std::max(0.01f, cam->nearPlane);
@@ -591,6 +623,63 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
                                       vs.nearPlane, vs.farPlane);
   viewProj_ = proj * view::lookFrom(vs.eye, vs.rot);
   invViewProj_ = view::inverse(viewProj_);
+  frustum_ = view::frustumOf(viewProj_);
+
+  // The instances in view; round shapes at the detail their size on screen needs.
+  for (const Placed& m : placed_) {
+    if (!view::boxInFrustum(frustum_, m.pos, m.half)) {
+      ++culled_;
+      continue;
+    }
+    size_t model = kBoxModel;
+    auto shape = static_cast<MeshDesc::Shape>(m.shape + 1);
+    if (shape == MeshDesc::Shape::Cylinder || shape == MeshDesc::Shape::Sphere) {
+      float radius = 0.5f * std::max(m.scale.x, m.scale.z);
+      if (shape == MeshDesc::Shape::Sphere) radius = std::max(radius, 0.5f * m.scale.y);
+      float px = view::screenRadius(std::fabs(radius), (m.pos - eye_).length(), vs.fovY, fbH_);
+      model = shape == MeshDesc::Shape::Sphere ? kSphereModel + roundDetailFor(px, kSphereSegments)
+                                               : kCylinderModel + roundDetailFor(px, kCylinderSegments);
+    } else if (shape == MeshDesc::Shape::Plane) {
+      model = kPlaneModel;
+    }
+    pushInstance(modelData_[model], view::trs(m.pos, m.rot, m.scale), m.color);
+  }
+
+  // A sprite renderer paints its picture flat over its object's footprint
+  // (on the top of its mesh, if it has one): worked soil on a field patch.
+  auto& planes = modelData_[kPlaneModel];
+  for (SpriteRenderer* sr : scan.sprites) {
+    const Object& o = sr->object();
+    const MeshDesc& m = o.mesh;
+    Vec3 s = o.lossyScale();
+    float lift = 0.01f;
+    if (m.shape != MeshDesc::Shape::None) {
+      s = mul(s, Vec3{m.size.x, 1, m.size.z});
+      if (m.shape != MeshDesc::Shape::Plane) lift += m.size.y * 0.5f * o.lossyScale().y;
+    }
+    Quat q = o.rotation();
+    Vec3 centre = o.position() + q * Vec3{0, lift, 0};
+    Vec3 ax = q * Vec3{s.x * 0.5f, 0, 0}, az = q * Vec3{0, 0, s.z * 0.5f};
+    Vec3 half{std::fabs(ax.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(az.y), std::fabs(ax.z) + std::fabs(az.z)};
+    if (!view::boxInFrustum(frustum_, centre, half)) {
+      ++culled_;
+      continue;
+    }
+    pushInstance(planes, view::trs(centre, q, Vec3{s.x, 1, s.z}), sr->color);
+  }
+
+  sunDir_ = Vec3{-0.35f, 0.8f, -0.5f}.normalized();
+  shadowData_.clear();
+  shadowCount_ = 0;
+  for (const auto& c : casters) {
+    BlobShadow b;
+    if (!blobShadowFor(c, ground, sunDir_, b)) continue;
+    Vec3 half{std::fabs(b.axisX[0]) + std::fabs(b.axisZ[0]), 0.01f, std::fabs(b.axisX[1]) + std::fabs(b.axisZ[1])};
+    if (!view::boxInFrustum(frustum_, b.centre, half)) continue;
+    shadowData_.insert(shadowData_.end(), {b.centre.x, b.centre.y, b.centre.z, b.alpha, b.axisX[0], b.axisX[1],
+                                           b.axisZ[0], b.axisZ[1]});
+    ++shadowCount_;
+  }
 
   static const SkyMaterial kDefaultSky;
   const SkyMaterial* sky = e.sky().material.get();
@@ -669,12 +758,14 @@ void Renderer::draw() {
   uniform3(meshProgram_, "uSkyTop", skyTop_);
   uniform3(meshProgram_, "uFogColor", skyHorizon_);
   gl::Uniform1f(gl::GetUniformLocation(meshProgram_, "uFogDensity"), fogDensity_);
+  const GLint twoSided = gl::GetUniformLocation(meshProgram_, "uTwoSided");
   for (size_t s = 0; s < shapes_.size(); ++s) {
     Shape& sh = *shapes_[s];
-    const auto& d = shapeData_[s];
+    const auto& d = modelData_[s];
     if (d.empty()) continue;
     if (sh.twoSided) gl::Disable(GL_CULL_FACE);
     else gl::Enable(GL_CULL_FACE);
+    gl::Uniform1f(twoSided, sh.twoSided ? 1.0f : 0.0f);
     gl::BindVertexArray(sh.vao);
     uploadInstances(d, sh.instVbo, sh.instCap);
     gl::DrawElementsInstanced(GL_TRIANGLES, sh.indexCount, GL_UNSIGNED_SHORT, nullptr,

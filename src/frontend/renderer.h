@@ -1,14 +1,17 @@
 // The 3D view: the level's sky gradient, lit flat-coloured primitives drawn
-// with one instanced call per shape, fog to the horizon, soft blob shadows
+// with one instanced call per mesh, fog to the horizon, soft blob shadows
 // under objects and billboard particles, seen from the active camera.
 //
-// prepare() gathers a frame from the scene and advances the particles;
+// prepare() gathers a frame from the scene and advances the particles: only
+// what lies in the camera's view is drawn, and the round shapes (spheres and
+// cylinders) with as many segments as their size on screen calls for.
 // draw() only issues GL calls, so the same frame can be drawn again for a
 // screenshot after it has been shown.
 #pragma once
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,13 @@ struct BlobShadow {
 // object's height, so a shadow shows beside the object and not only under it.
 bool blobShadowFor(const ShadowCaster& c, const std::vector<GroundPiece>& ground, Vec3 sunDir, BlobShadow& out);
 
+// Levels of detail of a round shape: which of `segments` (the segments
+// around each level's outline, finest first) draws a sphere or cylinder of
+// the given radius on screen. The coarsest whose outline strays from the true
+// circle by at most kOutlinePx, else the finest.
+constexpr float kOutlinePx = 0.75f;
+size_t roundDetailFor(float screenRadiusPx, std::span<const int> segments);
+
 class Renderer {
  public:
   Renderer();
@@ -89,7 +99,9 @@ class Renderer {
   // The camera's rain-drop effect: intensity of the enabled effect on the
   // active camera's object, 0 when there is none.
   float rainIntensity() const { return rain_; }
-  size_t instanceCount() const;  // primitives and sprites this frame
+  size_t instanceCount() const;  // primitives and sprites drawn this frame
+  size_t culledCount() const { return culled_; }  // those left out, outside the view
+  size_t triangleCount() const;  // of the primitives and sprites drawn
   size_t shadowCount() const { return shadowCount_; }
   size_t particleCount() const { return particleCount_; }
   const view::Mat4& viewProj() const { return viewProj_; }
@@ -109,7 +121,8 @@ class Renderer {
   GLuint skyVao_ = 0, quadVbo_ = 0, shadowVao_ = 0, shadowVbo_ = 0, particleVao_ = 0,
          particleVbo_ = 0;
   size_t shadowCap_ = 0, particleCap_ = 0;
-  std::vector<std::unique_ptr<Shape>> shapes_;  // box, cylinder, sphere, plane
+  std::vector<std::unique_ptr<Shape>> shapes_;  // one per mesh (shape and level of detail)
+  std::vector<size_t> modelTriangles_;          // triangles of each mesh
 
   // This frame.
   int fbW_ = 1, fbH_ = 1;
@@ -118,10 +131,19 @@ class Renderer {
   Vec3 skyTop_{}, skyHorizon_{}, sunColor_{}, sunDir_{};
   float fogDensity_ = 0.004f;
   float rain_ = 0;
-  std::vector<std::vector<float>> shapeData_;
+  // A shown mesh placed in the world, before the view decides on it.
+  struct Placed {
+    int shape;  // MeshDesc::Shape - 1
+    Vec3 pos, scale, half;  // half: of its world-axis bounding box
+    Quat rot;
+    Vec3 color;
+  };
+  std::vector<Placed> placed_;
+  view::Frustum frustum_;
+  std::vector<std::vector<float>> modelData_;  // instances, one list per mesh
+  size_t culled_ = 0;
   std::vector<float> shadowData_, particleData_;
   size_t shadowCount_ = 0, particleCount_ = 0;
-  Vec3 boundsMin_{1, 1, 1}, boundsMax_{-1, -1, -1};  // of last frame's meshes
 
   struct Effect {
     Ref<ParticleEffect> fx;

@@ -31,6 +31,8 @@ void visit(SceneScan& s, Object& o, bool insideCanvas) {
       s.cars.push_back(car);
     } else if (auto* f = dynamic_cast<FollowCamera*>(c)) {
       if (!s.followCamera) s.followCamera = f;
+    } else if (auto* cam = dynamic_cast<Camera*>(c)) {
+      s.cameras.push_back(cam);
     }
   }
   for (Object* child : o.children()) visit(s, *child, insideCanvas || canvasHere);
@@ -47,6 +49,7 @@ void SceneScan::collect(Engine& e) {
   drivingUI = nullptr;
   cars.clear();
   followCamera = nullptr;
+  cameras.clear();
   for (Object* r : e.roots()) visit(*this, *r, false);
 }
 

@@ -13,6 +13,7 @@ class DrivingUI;
 class CarController;
 class FollowCamera;
 class SpriteRenderer;
+class Camera;
 
 struct SceneScan {
   struct CanvasRoot {
@@ -27,6 +28,7 @@ struct SceneScan {
   DrivingUI* drivingUI = nullptr;              // the first shown, enabled one
   std::vector<CarController*> cars;            // enabled cars on shown objects
   FollowCamera* followCamera = nullptr;        // the first shown, enabled one
+  std::vector<Camera*> cameras;                // enabled cameras on shown objects
 
   void collect(Engine& e);
 };

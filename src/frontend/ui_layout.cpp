@@ -78,4 +78,16 @@ UiLayout::Hit UiLayout::hitTest(float x, float y) const {
   return {};
 }
 
+std::vector<ControlSpot> reachableControls(const UiLayout& ui) {
+  std::vector<ControlSpot> out;
+  for (size_t i = 0; i < ui.nodes().size(); ++i) {
+    const UiNode& n = ui.nodes()[i];
+    if (n.control != static_cast<int>(i)) continue;
+    float cx = n.rect.x + n.rect.w / 2, cy = n.rect.y + n.rect.h / 2;
+    if (ui.hitTest(cx, cy).control != static_cast<int>(i)) continue;  // covered
+    out.push_back({&n, cx, cy});
+  }
+  return out;
+}
+
 }  // namespace farm

@@ -76,4 +76,12 @@ class UiLayout {
   std::vector<UiNode> nodes_;
 };
 
+// The controls a tap at their centre reaches (none covering them), with that
+// centre in canvas units, in drawing order: where a test's finger goes.
+struct ControlSpot {
+  const UiNode* node = nullptr;
+  float x = 0, y = 0;
+};
+std::vector<ControlSpot> reachableControls(const UiLayout& ui);
+
 }  // namespace farm

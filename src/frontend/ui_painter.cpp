@@ -439,6 +439,8 @@ void paintUi(ImDrawList* dl, const UiLayout& ui, const FontSet& fonts, const Poi
       } else if (pointers.looksPressed(n.object)) {
         tint = {0.75f, 0.75f, 0.75f};
       }
+    } else if (n.press && n.press->pressed()) {
+      tint = {1.8f, 1.8f, 1.8f};  // held by a finger or a key: the dark hold buttons light up
     }
 
     bool drewGraphic = false;

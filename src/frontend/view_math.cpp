@@ -85,6 +85,38 @@ Mat4 inverse(const Mat4& a) {
   return out;
 }
 
+Frustum frustumOf(const Mat4& vp) {
+  // A point is inside when -w <= x, y, z <= w in clip space: each bound is
+  // the fourth row plus or minus another.
+  Frustum f;
+  const int rows[6] = {0, 0, 1, 1, 2, 2};
+  const float sign[6] = {1, -1, 1, -1, 1, -1};
+  for (size_t i = 0; i < 6; ++i) {
+    std::array<float, 4> pl{};
+    for (int c = 0; c < 4; ++c) pl[static_cast<size_t>(c)] = vp.at(3, c) + sign[i] * vp.at(rows[i], c);
+    float len = std::sqrt(pl[0] * pl[0] + pl[1] * pl[1] + pl[2] * pl[2]);
+    if (len > 1e-12f)
+      for (float& v : pl) v /= len;
+    f.planes[i] = pl;
+  }
+  return f;
+}
+
+bool boxInFrustum(const Frustum& f, Vec3 c, Vec3 h) {
+  for (const auto& pl : f.planes) {
+    // The box's corner furthest along the plane's normal.
+    float reach = std::fabs(pl[0]) * h.x + std::fabs(pl[1]) * h.y + std::fabs(pl[2]) * h.z;
+    if (pl[0] * c.x + pl[1] * c.y + pl[2] * c.z + pl[3] + reach < 0) return false;
+  }
+  return true;
+}
+
+float screenRadius(float radius, float distance, float fovYDeg, int fbHeight) {
+  if (distance <= radius) return 1e9f;
+  float t = 1.0f / std::tan(std::clamp(fovYDeg, 1.0f, 170.0f) * kDegToRad * 0.5f);
+  return radius / distance * t * 0.5f * static_cast<float>(fbHeight);
+}
+
 ViewSetup defaultView(Vec3 lo, Vec3 hi) {
   ViewSetup v;
   if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return v;  // nothing to frame

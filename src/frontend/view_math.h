@@ -29,6 +29,22 @@ Mat4 trs(Vec3 pos, Quat rot, Vec3 scale);
 // General inverse (sky directions from clip space); identity if singular.
 Mat4 inverse(const Mat4& a);
 
+// The six planes bounding what a view-projection shows, each as (a, b, c,
+// d) with a*x + b*y + c*z + d >= 0 on the inside and (a, b, c) of unit
+// length, so d is a distance in world units.
+struct Frustum {
+  std::array<std::array<float, 4>, 6> planes{};  // left, right, bottom, top, near, far
+};
+Frustum frustumOf(const Mat4& viewProj);
+// False only when the box (world-axis half extents about its centre) lies
+// wholly outside one plane: what it returns false for is surely not seen.
+bool boxInFrustum(const Frustum& f, Vec3 centre, Vec3 half);
+
+// The radius in pixels of a sphere seen `distance` away by a camera of
+// vertical field fovY over a framebuffer fbHeight pixels tall; very large
+// when the camera is at or inside it.
+float screenRadius(float radius, float distance, float fovYDeg, int fbHeight);
+
 // Where the renderer looks from: the active camera's, or a default view.
 struct ViewSetup {
   Vec3 eye{0, 12, -20};

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -62,6 +63,7 @@ struct SoundQueue {
 
 class WindowPresenter final : public Presenter {
  public:
+  explicit WindowPresenter(WindowShell shell) : shell_(std::move(shell)) {}
   ~WindowPresenter() override;
   bool open(Engine& e, const RunOptions& o, std::string& error) override;
   bool present(Engine& e) override;
@@ -81,10 +83,14 @@ class WindowPresenter final : public Presenter {
   void pointerUp(Engine& e, long long id, float wx, float wy);
   void updateSound(Engine& e);
   void updateDriving(float dt);
+  // Follows the driving keys from their events; false for any other key.
+  bool trackDrivingKey(SDL_Scancode code, bool down);
+  DrivingControls::Keys drivingKeys() const;  // none while a full-screen ad is up
   float readTilt() const;
   void relayout(Engine& e);
   void shutdown();
 
+  WindowShell shell_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   SDL_Sensor* accel_ = nullptr;
@@ -102,6 +108,7 @@ class WindowPresenter final : public Presenter {
   PointerRouter pointers_;
   DrivingControls driving_;
   ButtonKeys buttonKeys_;
+  Uint8 drivingKeys_[4] = {};  // up, down, left, right: which of each role's two keys are down
   AdOverlay adOverlay_;
   RainOverlay rain_;
   AudioMixer mixer_;
@@ -135,9 +142,18 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
     shutdown();
     return false;
   }
+#ifdef FARM_GLES
+  // WebGL2 in the browser.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  const char* glslVersion = "#version 300 es", *contextName = "WebGL2";
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  const char* glslVersion = "#version 330 core", *contextName = "OpenGL 3.3";
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
@@ -150,7 +166,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   SDL_SetWindowMinimumSize(window_, std::min(480, o.width), std::min(270, o.height));
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
-    error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
+    error = std::string("cannot create an ") + contextName + " context: " + SDL_GetError();
     shutdown();
     return false;
   }
@@ -179,7 +195,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   SDL_GL_GetDrawableSize(window_, &fbW, &fbH);
   fonts_.load(io, winW > 0 ? static_cast<float>(fbW) / static_cast<float>(winW) : 1.0f, o.contentDir);
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(glslVersion);
 
   // Tilt steering reads the accelerometer where the device has one.
   if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
@@ -307,6 +323,7 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           pointers_.cancelAll();
           driving_.releaseAll();
+          std::fill(std::begin(drivingKeys_), std::end(drivingKeys_), Uint8{0});
           if (buttonKeys_.releaseAll(recorder_)) gameCodeRan_ = true;
           break;
         case SDL_WINDOWEVENT_MINIMIZED: setForeground(e, false); break;
@@ -316,8 +333,18 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
       break;
     case SDL_APP_WILLENTERBACKGROUND: setForeground(e, false); break;
     case SDL_APP_DIDENTERFOREGROUND: setForeground(e, true); break;
+    case SDL_KEYUP:
+      // The animal-drawn vehicles' buttons follow each key as it comes, so a
+      // release lands before the taps and keys that came after it.
+      if (trackDrivingKey(ev.key.keysym.scancode, false) && buttonKeys_.apply(e, drivingKeys(), recorder_))
+        gameCodeRan_ = true;
+      break;
     case SDL_KEYDOWN:
       if (ev.key.repeat) break;
+      if (trackDrivingKey(ev.key.keysym.scancode, true)) {
+        if (buttonKeys_.apply(e, drivingKeys(), recorder_)) gameCodeRan_ = true;
+        break;
+      }
       if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) {
         if (pressPauseButton(e, recorder_)) gameCodeRan_ = true;
       } else if (ev.key.keysym.sym == SDLK_F3) {
@@ -352,6 +379,7 @@ void WindowPresenter::handleEvent(Engine& e, const SDL_Event& ev) {
 }
 
 float WindowPresenter::readTilt() const {
+  if (shell_.tilt) return std::clamp(shell_.tilt(), -1.0f, 1.0f);
   if (!accel_) return 0;
   float a[3] = {0, 0, 0};
   if (SDL_SensorGetData(accel_, a, 3) != 0) return 0;
@@ -360,15 +388,35 @@ float WindowPresenter::readTilt() const {
   return std::clamp(a[1] / SDL_STANDARD_GRAVITY, -1.0f, 1.0f);
 }
 
-void WindowPresenter::updateDriving(float dt) {
-  const Uint8* k = SDL_GetKeyboardState(nullptr);
+bool WindowPresenter::trackDrivingKey(SDL_Scancode code, bool down) {
+  // Up/W, Down/S, Left/A, Right/D: a bit for each of a role's two keys.
+  static const SDL_Scancode keysOf[4][2] = {{SDL_SCANCODE_UP, SDL_SCANCODE_W},
+                                            {SDL_SCANCODE_DOWN, SDL_SCANCODE_S},
+                                            {SDL_SCANCODE_LEFT, SDL_SCANCODE_A},
+                                            {SDL_SCANCODE_RIGHT, SDL_SCANCODE_D}};
+  for (int role = 0; role < 4; ++role)
+    for (int i = 0; i < 2; ++i)
+      if (keysOf[role][i] == code) {
+        if (down) drivingKeys_[role] |= static_cast<Uint8>(1 << i);
+        else drivingKeys_[role] &= static_cast<Uint8>(~(1 << i));
+        return true;
+      }
+  return false;
+}
+
+DrivingControls::Keys WindowPresenter::drivingKeys() const {
   DrivingControls::Keys keys;
-  keys.up = k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W];
-  keys.down = k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_S];
-  keys.left = k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A];
-  keys.right = k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D];
-  if (engine_->ads && engine_->ads->fullScreenShowing()) keys = {};
-  buttonKeys_.apply(*engine_, keys, recorder_);  // the animal-drawn vehicles' buttons
+  if (engine_->ads && engine_->ads->fullScreenShowing()) return keys;
+  keys.up = drivingKeys_[0] != 0;
+  keys.down = drivingKeys_[1] != 0;
+  keys.left = drivingKeys_[2] != 0;
+  keys.right = drivingKeys_[3] != 0;
+  return keys;
+}
+
+void WindowPresenter::updateDriving(float dt) {
+  const DrivingControls::Keys keys = drivingKeys();
+  buttonKeys_.apply(*engine_, keys, recorder_);  // a held button hidden since lets go
   DrivingUI* d = scan_.drivingUI;
   if (!d) {
     driving_.releaseAll();
@@ -461,6 +509,8 @@ bool WindowPresenter::present(Engine& e) {
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // A coarse clock (a browser's) can put two frames at the same instant.
+  if (ImGui::GetIO().DeltaTime <= 0) ImGui::GetIO().DeltaTime = 1e-4f;
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   dl->_FringeScale = 1.0f / fonts_.density;  // edges one pixel soft, not one point, on a dense screen
@@ -545,6 +595,9 @@ double WindowPresenter::medianFrameMs() const {
 
 }  // namespace
 
-std::unique_ptr<Presenter> makeWindowPresenter() { return std::make_unique<WindowPresenter>(); }
+std::unique_ptr<Presenter> makeWindowPresenter() { return std::make_unique<WindowPresenter>(WindowShell{}); }
+std::unique_ptr<Presenter> makeWindowPresenter(WindowShell shell) {
+  return std::make_unique<WindowPresenter>(std::move(shell));
+}
 
 }  // namespace farm

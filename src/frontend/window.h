@@ -1,8 +1,19 @@
 // The windowed presentation: SDL2 window, OpenGL renderer, ImGui widgets,
 // input and audio.
 #pragma once
+#include <functional>
+
 #include "app/app.h"
 
 namespace farm {
+
+// What a shell adds to the window where SDL alone falls short (the browser).
+struct WindowShell {
+  // The device's sideways tilt, -1..1; empty: SDL's accelerometer.
+  std::function<float()> tilt;
+};
+
 std::unique_ptr<Presenter> makeWindowPresenter();
-}
+std::unique_ptr<Presenter> makeWindowPresenter(WindowShell shell);
+
+}  // namespace farm

@@ -56,13 +56,8 @@ int main(int argc, char** argv) {
     UiLayout ui;
     ui.build(scan.canvases, width, height);
     const float k = ui.fit().scale;
-    for (size_t i = 0; i < ui.nodes().size(); ++i) {
-      const UiNode& n = ui.nodes()[i];
-      if (n.control != static_cast<int>(i)) continue;
-      float cx = n.rect.x + n.rect.w / 2, cy = n.rect.y + n.rect.h / 2;
-      if (ui.hitTest(cx, cy).control != static_cast<int>(i)) continue;  // covered
-      std::printf("%s %d %d\n", n.object->path().c_str(), static_cast<int>(cx * k), static_cast<int>(cy * k));
-    }
+    for (const ControlSpot& c : reachableControls(ui))
+      std::printf("%s %d %d\n", c.node->object->path().c_str(), static_cast<int>(c.x * k), static_cast<int>(c.y * k));
     Rect2 c = AdOverlay::closeButton(ui.fit());
     std::printf("ad-close %d %d\n", static_cast<int>((c.x + c.w / 2) * k), static_cast<int>((c.y + c.h / 2) * k));
   } catch (const std::exception& err) {

@@ -15,6 +15,7 @@
 #include "frontend/ui_painter.h"
 #include "game/register.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/media/media.h"
 #include "platform/scene_io/loader.h"
 #include "platform/ui/ui.h"
@@ -64,6 +65,11 @@ TEST(AssetNames, TheTablesHoldEachNameOnceAndEveryClipHasItsOwnSound) {
 TEST(AssetNames, EverySpriteAndClipOfTheGamesScenesIsInItsTable) {
   registerPlatformTypes();
   registerGameTypes();
+  for (const ClipField& cf : clipFields()) {  // a renamed field would go unchecked
+    const TypeInfo* t = Registry::global().find(cf.type);
+    const FieldInfo* f = t ? t->findField(cf.field) : nullptr;
+    EXPECT_TRUE(f && f->kind == FieldKind::String && !f->isArray) << cf.type << "." << cf.field;
+  }
   Engine e;
   std::vector<std::string> errors;
   e.log().addListener([&](LogLevel level, const std::string& text) {
@@ -76,9 +82,6 @@ TEST(AssetNames, EverySpriteAndClipOfTheGamesScenesIsInItsTable) {
     check.checkScene(e);
   }
   EXPECT_TRUE(errors.empty()) << errors.front();
-  // The clips the behaviours name in their own fields play through the table too.
-  for (const char* clip : {"click", "collision_hit", "cow_moo", "dog_bark", "goat_bleat", "hen_cluck", "sheep_baa"})
-    EXPECT_TRUE(soundOf(clip).has_value()) << clip;
 }
 
 TEST(AssetNames, AMissingNameIsReportedOnceWithWhereToAddIt) {
@@ -92,17 +95,25 @@ TEST(AssetNames, AMissingNameIsReportedOnceWithWhereToAddIt) {
   panel.add<Image>().sprite = "back_panel";
   e.createObject("plain", nullptr, true).add<Image>();       // "" is a plain rect by design
   e.createObject("music", nullptr, true).add<AudioSource>().clip = "menu_music";
+  // A behaviour's own clip field, read through the registry as the game's scenes set it.
+  registerGameTypes();
+  const TypeInfo* animal = Registry::global().find("AnimalsSoundPlay");
+  ASSERT_NE(animal, nullptr);
+  Object& goat = e.createObject("goat", nullptr, false);
+  Component& call = goat.addComponent(animal->factory());
+  ASSERT_TRUE(animal->findField("animalSoundClip")->set(call, 0, Value{std::string("goat_scream")}));
   AssetNameCheck check;
   check.checkScene(e);
   check.checkScene(e);  // the next load of the same scene
   EXPECT_EQ(check.sound("whoosh", e.log()), ClipSound::SoftClick);
   EXPECT_EQ(check.sound("whoosh", e.log()), ClipSound::SoftClick);
   EXPECT_EQ(check.sound("click", e.log()), ClipSound::Click);
-  ASSERT_EQ(errors.size(), 2u);
+  ASSERT_EQ(errors.size(), 3u);
   EXPECT_NE(errors[0].find("\"back_panel\""), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("src/frontend/asset_names.cpp"), std::string::npos) << errors[0];
-  EXPECT_NE(errors[1].find("\"whoosh\""), std::string::npos) << errors[1];
-  EXPECT_EQ(check.reported(), (std::set<std::string>{"sprite back_panel", "clip whoosh"}));
+  EXPECT_NE(errors[1].find("\"goat_scream\""), std::string::npos) << errors[1];
+  EXPECT_NE(errors[2].find("\"whoosh\""), std::string::npos) << errors[2];
+  EXPECT_EQ(check.reported(), (std::set<std::string>{"sprite back_panel", "clip goat_scream", "clip whoosh"}));
 }
 
 namespace {

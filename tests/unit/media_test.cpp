@@ -117,6 +117,30 @@ TEST_F(MediaTest, EulerKeysTurnAFullCircle) {
   EXPECT_NEAR(std::fabs(up.z), 1.0f, 0.05f);
 }
 
+TEST_F(MediaTest, AClipHoldingStillSetsNothingUntilSomethingElseMovesItsObject) {
+  Object& o = animated("Gate");
+  Object& child = engine.createObject("Latch", &o);
+  AnimationClip& c = clip(o, "Swing", 2.0f, false);
+  c.times = {0, 0.5f, 2};
+  c.positions = {{0, 0, 0}, {2, 0, 0}, {2, 0, 0}};
+  c.rotations = {{0, 0, 0}, {0, 30, 0}, {0, 30, 0}};
+  o.setActive(true);
+  o.get<Animation>()->play("Swing");
+  run(0.75);  // past the last move: the clip now holds its pose
+  EXPECT_NEAR(o.localPosition().x, 2.0f, 1e-5f);
+  const unsigned held = o.transformVersion(), childHeld = child.transformVersion();
+  run(0.5);
+  EXPECT_EQ(o.transformVersion(), held);
+  EXPECT_EQ(child.transformVersion(), childHeld);
+
+  // Moved by something else while held: the clip puts it back on its next frame.
+  o.setLocalPosition({7, 0, 0});
+  o.setLocalEulerAngles({0, 0, 0});
+  run(kFrame);
+  EXPECT_NEAR(o.localPosition().x, 2.0f, 1e-5f);
+  EXPECT_NEAR(o.localEulerAngles().y, 30.0f, 1e-3f);
+}
+
 TEST_F(MediaTest, EventsFireOncePerPass) {
   Object& o = animated();
   AnimationClip& once = clip(o, "Once", 1.0f, false);

@@ -41,6 +41,14 @@ namespace {
 // Frames between a dependency check's start and its completion reaching the game.
 constexpr uint64_t kCheckFrames = 2;
 
+// A web page starts no threads: there the check runs on the main thread when
+// its completion is handed over, at the same frame as on a worker.
+#ifdef __EMSCRIPTEN__
+constexpr std::launch kCheckLaunch = std::launch::deferred;
+#else
+constexpr std::launch kCheckLaunch = std::launch::async;
+#endif
+
 bool validEventName(const std::string& n) {
   if (n.empty() || n.size() > 40) return false;
   if (!std::isalpha(static_cast<unsigned char>(n[0]))) return false;
@@ -99,7 +107,7 @@ class StandIn final : public AnalyticsService {
     Check c;
     c.deliverFrame = engine_.frameCount() + kCheckFrames;
     c.done = std::move(done);
-    c.result = std::async(std::launch::async, [file = file_] { return checkLogFile(file); });
+    c.result = std::async(kCheckLaunch, [file = file_] { return checkLogFile(file); });
     checks_.push_back(std::move(c));
   }
 

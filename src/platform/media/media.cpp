@@ -68,6 +68,7 @@ void Animation::play(const std::string& clip) {
   current_ = Ref<AnimationClip>(found);
   time_ = 0;
   ++generation_;
+  appliedValid_ = false;
   apply(0);
   // Events at time 0 belong to this play; they fire now when the player
   // runs, else on its first frame.
@@ -138,16 +139,36 @@ void Animation::apply(float t) {
   if (!clip || clip->times.empty()) return;
   Object& o = object();
   size_t np = std::min(clip->times.size(), clip->positions.size());
-  if (np > 0) o.setLocalPosition(sampleKeys(clip->times, clip->positions, np, t));
   size_t nr = std::min(clip->times.size(), clip->rotations.size());
+  if (np == 0 && nr == 0) return;
+  Vec3 pos = np > 0 ? sampleKeys(clip->times, clip->positions, np, t) : Vec3{};
   // Euler degrees are blended as numbers so a key pair 0 -> 360 spins a wheel
   // a full turn instead of standing still.
-  if (nr > 0) o.setLocalEulerAngles(sampleKeys(clip->times, clip->rotations, nr, t));
+  Vec3 euler = nr > 0 ? sampleKeys(clip->times, clip->rotations, nr, t) : Vec3{};
+  // A clip holding still between equal keys sets nothing: the object (and
+  // every child below it) stays clean, unless something else moved it since.
+  if (appliedValid_ && o.transformVersion() == appliedVersion_ && pos == appliedPos_ && euler == appliedEuler_)
+    return;
+  if (np > 0) o.setLocalPosition(pos);
+  if (nr > 0) o.setLocalEulerAngles(euler);
+  appliedValid_ = true;
+  appliedVersion_ = o.transformVersion();
+  appliedPos_ = pos;
+  appliedEuler_ = euler;
 }
+
+namespace {
+bool eventDue(float at, float from, float to) { return at > from && at <= to; }
+}  // namespace
 
 void Animation::fireEvents(float from, float to) {
   AnimationClip* clip = current_.get();
   if (!clip) return;
+  // Most frames pass no event: look before copying or naming anything.
+  const size_t n = std::min(clip->eventTimes.size(), clip->eventCalls.size());
+  size_t first = 0;
+  while (first < n && !eventDue(clip->eventTimes[first], from, to)) ++first;
+  if (first == n) return;
   const unsigned gen = generation_;
   // Copies: an event may rebind the clip or start another one.
   const std::vector<float> times = clip->eventTimes;
@@ -155,8 +176,8 @@ void Animation::fireEvents(float from, float to) {
   const std::vector<std::string> calls = clip->eventCalls;
   const std::vector<std::string> args = clip->eventArgs;
   const std::string who = "Animation " + object().path() + " clip '" + clip->clipName + "'";
-  for (size_t i = 0; i < times.size() && i < calls.size(); ++i) {
-    if (!(times[i] > from && times[i] <= to)) continue;
+  for (size_t i = first; i < times.size() && i < calls.size(); ++i) {
+    if (!eventDue(times[i], from, to)) continue;
     Object* target = i < targets.size() ? targets[i].get() : nullptr;
     runBinding(engine(), target, calls[i], i < args.size() ? args[i] : std::string(), who.c_str());
     if (gen != generation_ || !isAlive()) return;
@@ -273,14 +294,21 @@ void Camera::bind() {
       .field("depth", &Camera::depth);
 }
 
-Camera* activeCamera(Engine& e) {
+Camera* activeCameraOf(const std::vector<Camera*>& shownEnabled) {
   Camera* best = nullptr;
+  for (Camera* c : shownEnabled)
+    if (!best || c->depth > best->depth) best = c;
+  return best;
+}
+
+Camera* activeCamera(Engine& e) {
+  std::vector<Camera*> shown;
   e.forEachObject([&](Object& o) {
     if (!o.activeInHierarchy()) return;
     for (Camera* c : o.getAll<Camera>())
-      if (c->isActiveAndEnabled() && (!best || c->depth > best->depth)) best = c;
+      if (c->isActiveAndEnabled()) shown.push_back(c);
   });
-  return best;
+  return activeCameraOf(shown);
 }
 
 }  // namespace farm

@@ -49,6 +49,11 @@ class Animation : public Behaviour {
   float time_ = 0;
   unsigned generation_ = 0;  // bumped by play and stop: an event may start another clip
   bool zeroFired_ = false;   // the time-0 events of this play have run
+  // What apply() last set, and the object's transform version right after:
+  // an unchanged sample on an untouched object is not set again.
+  bool appliedValid_ = false;
+  unsigned appliedVersion_ = 0;
+  Vec3 appliedPos_{}, appliedEuler_{};
 };
 
 // A state machine driven by named integer parameters: when `parameter` is set,
@@ -125,5 +130,8 @@ class Camera : public Component {
 
 // The active camera of the engine's scene, or nullptr.
 Camera* activeCamera(Engine& e);
+// The active one among cameras already known to be shown and enabled, in
+// hierarchy order: the highest depth, the first of equals; nullptr if none.
+Camera* activeCameraOf(const std::vector<Camera*>& shownEnabled);
 
 }  // namespace farm

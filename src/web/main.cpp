@@ -1,0 +1,173 @@
+// The web shell: the game as a page. The page (index.html) passes the run's
+// command line; the browser calls one frame at a time and nothing here
+// blocks. A scenario (index.html?scenario=PATH) plays through at start-up, as
+// a headless run does, on a store of its own.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/autoplay.h"
+#include "app/runner.h"
+#include "frontend/ad_overlay.h"
+#include "frontend/driving_controls.h"
+#include "frontend/scene_scan.h"
+#include "frontend/ui_layout.h"
+#include "frontend/window.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/store/store.h"
+#include "platform/vehicle/vehicle.h"
+
+namespace {
+
+// The page's side (index.html keeps these in window.farmPage).
+EM_JS(float, page_tilt, (), { return (window.farmPage && farmPage.tilt) || 0; });
+EM_JS(int, page_upright, (), { return window.innerHeight > window.innerWidth ? 1 : 0; });
+EM_JS(int, page_width, (), { return window.innerWidth; });
+EM_JS(int, page_height, (), { return window.innerHeight; });
+EM_JS(void, page_scene, (const char* name), {
+  if (window.farmPage) farmPage.sceneShown(UTF8ToString(name));
+});
+EM_JS(void, page_ended, (int code), {
+  if (window.farmPage) farmPage.ended(code);
+});
+
+std::unique_ptr<farm::GameSession> gRun;
+farm::Presenter* gPresenter = nullptr;
+std::string gShownScene;
+
+std::unique_ptr<farm::Presenter> makePagePresenter() {
+  farm::WindowShell shell;
+  shell.tilt = [] { return page_tilt(); };
+  auto p = farm::makeWindowPresenter(std::move(shell));
+  gPresenter = p.get();
+  return p;
+}
+
+// The run is over: as at a desktop exit, the window closes (printing its
+// median frame time) before the page hears the exit code.
+void end() {
+  int code = gRun->finish();
+  gPresenter = nullptr;
+  gRun.reset();
+  page_ended(code);
+}
+
+void frame() {
+  // Held upright, the page's notice covers the game, which waits until the
+  // phone is turned back.
+  if (page_upright()) return;
+  if (!gRun->frame()) {
+    emscripten_cancel_main_loop();
+    end();
+    return;
+  }
+  const std::string& scene = gRun->engine().sceneName();
+  if (scene != gShownScene) {
+    gShownScene = scene;
+    page_scene(scene.c_str());
+  }
+}
+
+}  // namespace
+
+// What the page and its tests read of the running game.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int farm_ad_showing() {
+  return gRun && gRun->engine().ads && gRun->engine().ads->fullScreenShowing() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int farm_stored(const char* key) { return gRun ? gRun->engine().store().getInt(key) : 0; }
+
+EMSCRIPTEN_KEEPALIVE double farm_frames() {
+  return gRun ? static_cast<double>(gRun->engine().frameCount()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double farm_median_frame_ms() { return gPresenter ? gPresenter->medianFrameMs() : 0; }
+
+// The driven vehicle's position as "x y z", or "" when none is driven.
+EMSCRIPTEN_KEEPALIVE const char* farm_vehicle_position() {
+  static std::string out;
+  out.clear();
+  if (!gRun) return out.c_str();
+  farm::SceneScan scan;
+  scan.collect(gRun->engine());
+  if (scan.drivingUI)
+    if (farm::CarController* car = scan.drivingUI->activeCar()) {
+      farm::Vec3 p = car->object().position();
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f", static_cast<double>(p.x), static_cast<double>(p.y),
+                    static_cast<double>(p.z));
+      out = buf;
+    }
+  return out.c_str();
+}
+
+// Where a finger reaches each control now, one line each in CSS pixels:
+// "PATH X Y" for every UI control a tap at its centre reaches (as the
+// window lays it out), "ad-close X Y", and the driving controls of the
+// current scheme as "drive:gas X Y", "drive:brake", "drive:left", "drive:right",
+// "drive:wheel" while a driving UI is shown.
+EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
+  static std::string out;
+  out.clear();
+  if (!gRun) return out.c_str();
+  farm::SceneScan scan;
+  scan.collect(gRun->engine());
+  farm::UiLayout ui;
+  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()));
+  const float k = ui.fit().scale;
+  char line[512];
+  auto put = [&](const std::string& what, float x, float y) {
+    std::snprintf(line, sizeof line, "%s %d %d\n", what.c_str(), static_cast<int>(x * k), static_cast<int>(y * k));
+    out += line;
+  };
+  for (const farm::ControlSpot& c : farm::reachableControls(ui)) put(c.node->object->path(), c.x, c.y);
+  farm::Rect2 c = farm::AdOverlay::closeButton(ui.fit());
+  put("ad-close", c.x + c.w / 2, c.y + c.h / 2);
+  if (scan.drivingUI) {
+    // The centre of each part, found by sampling the canvas as a finger would.
+    farm::DrivingControls d;
+    d.layout(static_cast<int>(farm::VehicleKit::scheme), ui.fit());
+    using Part = farm::DrivingControls::Part;
+    const std::pair<Part, const char*> parts[] = {{Part::Gas, "gas"},     {Part::Brake, "brake"},
+                                                  {Part::Left, "left"},   {Part::Right, "right"},
+                                                  {Part::Wheel, "wheel"}};
+    for (const auto& [part, name] : parts) {
+      double sx = 0, sy = 0;
+      int n = 0;
+      for (float y = 0; y < ui.fit().height; y += 4)
+        for (float x = 0; x < ui.fit().width; x += 4)
+          if (d.partAt(x, y) == part) {
+            sx += x;
+            sy += y;
+            ++n;
+          }
+      if (n) put(std::string("drive:") + name, static_cast<float>(sx / n), static_cast<float>(sy / n));
+    }
+  }
+  return out.c_str();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  farm::setAutoplayDriver(&farm::playAllLevels);
+  if (int code = farm::startRun(argc, argv, &makePagePresenter, gRun); code >= 0) {
+    page_ended(code);
+    return code;
+  }
+  if (gRun->scripted()) {
+    gRun->play();
+    end();
+    return 0;
+  }
+  gRun->setQuitIgnored(true);  // a page has nothing to quit to: the game stays where it is
+  emscripten_set_main_loop(frame, 0, 0);
+  return 0;
+}

@@ -1,0 +1,297 @@
+// The phone version in a real browser: serves build-web/ on 127.0.0.1 and
+// drives the system's Chromium (headless, software WebGL) through
+// puppeteer-core as a phone held in landscape, with real touch events at the
+// controls' on-screen positions (which the page reports).
+//
+//   node web_test.js play     SOURCE BUILD_WEB OUT
+//   node web_test.js scenario SOURCE BUILD_WEB OUT FARM FILE
+//
+// play: the menu appears; taps through the garage and level selection reach
+// level 0; throttle held by one finger for 3 s while another steers moves the
+// tractor; the pause button pauses; coins earned survive a reload; upright,
+// the "turn your phone" notice covers the paused game. Screenshots of the
+// menu and the level are written to OUT and must not be one flat colour.
+// scenario: FILE (relative to SOURCE) runs in the page (?scenario=) and ends
+// with the same "N passed, M failed" line and exit code as headless FARM.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+
+const [mode, sourceDir, webDir, outDir, farmExe, scenarioFile] = process.argv.slice(2);
+const PHONE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+const UPRIGHT = { ...PHONE, width: 390, height: 844, isLandscape: false };
+const USER_AGENT = 'Mozilla/5.0 (Linux; Android 14; Phone) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures++;
+  return ok;
+}
+
+// build-web/ at the root; scenario files of the source tree under /source/.
+function serve() {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                  '.data': 'application/octet-stream', '.scn': 'text/plain' };
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    let p = decodeURIComponent(url.pathname);
+    let root = webDir;
+    if (p.startsWith('/source/')) {
+      root = sourceDir;
+      p = p.slice('/source'.length);
+      if (!p.endsWith('.scn')) p = '/';  // only scenarios leave the source tree
+    }
+    if (p === '/') p = '/index.html';
+    const file = path.join(root, path.normalize(p));
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function openBrowser() {
+  return puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
+  });
+}
+
+// The page's own report of what is on screen.
+class Game {
+  constructor(page) { this.page = page; }
+  call(name, type = 'number', argTypes = [], args = []) {
+    return this.page.evaluate((n, t, at, a) => Module.ccall(n, t, at, a), name, type, argTypes, args);
+  }
+  async controls() {
+    const text = await this.call('farm_controls', 'string');
+    const out = {};
+    for (const line of text.trim().split('\n')) {
+      const [name, x, y] = line.split(' ');
+      if (name) out[name] = { x: +x, y: +y };
+    }
+    return out;
+  }
+  // The control whose path ends with `suffix`, waited for.
+  async control(suffix, timeoutMs = 15000) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      await this.closeAd();
+      const c = await this.controls();
+      const key = Object.keys(c).find((k) => k === suffix || k.endsWith('/' + suffix));
+      if (key) return c[key];
+      if (Date.now() > until) throw new Error(`no control '${suffix}' on screen; there are: ${Object.keys(c).join(', ')}`);
+      await sleep(200);
+    }
+  }
+  async tap(suffix) {
+    const at = await this.control(suffix);
+    await this.page.touchscreen.tap(at.x, at.y);
+    await sleep(300);
+  }
+  // A full-screen test ad is closed by its close button, as a player would.
+  async closeAd() {
+    for (let i = 0; i < 3 && (await this.call('farm_ad_showing')); i++) {
+      const c = await this.controls();
+      await this.page.touchscreen.tap(c['ad-close'].x, c['ad-close'].y);
+      await sleep(300);
+    }
+  }
+  async scene(name, timeoutMs = 60000) {
+    await this.page.waitForFunction((n) => window.farmPage && farmPage.scene === n, { timeout: timeoutMs }, name);
+  }
+  async vehicle() {
+    const p = await this.call('farm_vehicle_position', 'string');
+    return p ? p.split(' ').map(Number) : null;
+  }
+  frames() { return this.call('farm_frames'); }
+}
+
+// Not one flat colour: the screenshot, drawn into a 2D canvas, has many colours.
+async function colours(browser, png) {
+  const page = await browser.newPage();
+  try {
+    return await page.evaluate(async (b64) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      const seen = new Set();
+      for (let i = 0; i < d.length; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      return { width: img.width, height: img.height, colours: seen.size };
+    }, png.toString('base64'));
+  } finally {
+    await page.close();
+  }
+}
+
+async function screenshot(browser, page, name) {
+  const file = path.join(outDir, name);
+  const png = await page.screenshot({ path: file });
+  const c = await colours(browser, Buffer.from(png));
+  check(c.width === PHONE.width * 3 && c.height === PHONE.height * 3 && c.colours > 50,
+        `${name}: ${c.width}x${c.height}, ${c.colours} colours sampled (written to ${file})`);
+}
+
+async function play(browser, base) {
+  const page = await browser.newPage();
+  page.on('console', (m) => { if (m.type() === 'warn' || m.type() === 'error') console.log('page:', m.text()); });
+  page.on('pageerror', (e) => { check(false, 'no uncaught error in the page: ' + e.message); });
+  await page.emulate({ viewport: PHONE, userAgent: USER_AGENT });
+  const game = new Game(page);
+  await page.goto(base + '/index.html');
+  await game.scene('MainMenu');
+  const menuMs = await page.evaluate(() => farmPage.scenes.MainMenu);
+  console.log(`first menu frame ${menuMs.toFixed(0)} ms after the page opened`);
+  check(true, 'the menu appears');
+  await sleep(1000);
+  await game.closeAd();
+  await screenshot(browser, page, 'web_menu.png');
+
+  // Coins earned from the menu's free-coins offer, to be found after a reload.
+  const coinsBefore = await game.call('farm_stored', 'number', ['string'], ['Coins']);
+  await game.tap('free_coins_button');
+  for (let i = 0; i < 100 && (await game.call('farm_stored', 'number', ['string'], ['Coins'])) === coinsBefore; i++) {
+    await sleep(200);
+    if (i > 40) await game.closeAd();  // the rewarded ad's time has run out
+  }
+  await game.closeAd();
+  const coins = await game.call('farm_stored', 'number', ['string'], ['Coins']);
+  check(coins > coinsBefore, `the free-coins offer pays by touch (${coinsBefore} -> ${coins} coins)`);
+
+  // Through the garage, the mode and the level selection to level 0.
+  await game.tap('play_button');
+  await game.tap('garage_play');
+  await game.tap('mode_cotton');
+  await game.tap('level0');
+  await game.scene('GamePlay');
+  check(true, 'taps through the garage and level selection reach level 0');
+  const gas = await game.control('drive:gas', 30000);
+  const steer = await game.control('drive:right', 5000).catch(() => game.control('drive:wheel', 1000));
+  await game.closeAd();
+  await sleep(500);
+
+  // One finger holds the throttle for 3 s while a second one steers.
+  const p0 = await game.vehicle();
+  const throttle = await page.touchscreen.touchStart(gas.x, gas.y);
+  await sleep(300);
+  const wheel = await page.touchscreen.touchStart(steer.x, steer.y);
+  await sleep(2700);
+  const p1 = await game.vehicle();
+  await screenshot(browser, page, 'web_level.png');
+  await wheel.end();
+  await throttle.end();
+  const moved = p0 && p1 ? Math.hypot(p1[0] - p0[0], p1[2] - p0[2]) : 0;
+  check(moved > 2, `throttle held by touch 3 s while steering moves the tractor ${moved.toFixed(1)} m ` +
+                   `(${p0 && p0.join(',')} -> ${p1 && p1.join(',')})`);
+
+  // The pause button pauses: the pause panel comes up and the tractor stands
+  // hidden (the game's own pause); resume brings it back.
+  await sleep(1000);
+  await game.tap('pause_button');
+  await game.control('resume_button');
+  const paused = await game.controls();
+  const hidden = await game.vehicle();
+  await page.screenshot({ path: path.join(outDir, 'web_paused.png') });
+  check(Object.keys(paused).some((k) => k.endsWith('/resume_button')) && hidden === null,
+        `the pause button pauses (on screen: ${Object.keys(paused).join(', ')}; tractor ${hidden})`);
+  await game.tap('resume_button');
+  await sleep(500);
+  check((await game.vehicle()) !== null, 'resume brings the tractor back');
+
+  // Upright: the notice covers the game, which waits.
+  await page.setViewport(UPRIGHT);
+  await sleep(500);
+  const f0 = await game.frames();
+  await sleep(1000);
+  const f1 = await game.frames();
+  const notice = await page.evaluate(() => getComputedStyle(document.getElementById('notice')).display);
+  check(notice !== 'none' && f1 === f0, `upright, the rotate notice shows (${notice}) over the paused game ` +
+                                        `(frames ${f0} -> ${f1})`);
+  await page.screenshot({ path: path.join(outDir, 'web_upright.png') });
+  await page.setViewport(PHONE);
+  await sleep(1000);
+  check((await game.frames()) > f1, 'turned back, the game goes on');
+
+  // A reload keeps the coins.
+  await page.reload();
+  await game.scene('MainMenu');
+  const reloaded = await game.call('farm_stored', 'number', ['string'], ['Coins']);
+  check(reloaded === coins, `a reload keeps the coins (${reloaded})`);
+  await page.close();
+}
+
+function lastLine(text) {
+  const lines = text.trim().split('\n');
+  return lines[lines.length - 1];
+}
+
+async function scenario(browser, base) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'farm-web-'));
+  const file = path.join(sourceDir, scenarioFile);
+  const headless = spawnSync(farmExe, ['--scenario', file, '--data-dir', data], { encoding: 'utf8' });
+  fs.rmSync(data, { recursive: true, force: true });
+  const expected = lastLine(headless.stdout || '');
+  console.log(`headless: exit ${headless.status}, "${expected}"`);
+
+  const page = await browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  await page.emulate({ viewport: PHONE, userAgent: USER_AGENT });
+  await page.goto(`${base}/index.html?scenario=/source/${scenarioFile}`);
+  await page.waitForFunction(() => window.farmPage && farmPage.exitCode !== null, { timeout: 900000 });
+  const title = await page.title();
+  const code = await page.evaluate(() => farmPage.exitCode);
+  const records = log.filter((l) => l.startsWith('{"')).length;
+  console.log(`page: exit ${code}, title "${title}", ${records} trace records on the console`);
+  check(/^\d+ passed, \d+ failed$/.test(title) && title === expected && code === headless.status,
+        'the page ends with the same line and exit code as headless');
+  check(records > 0, 'the trace is printed on the console');
+  check(log.includes(expected), 'the last line is printed on the console');
+  await page.close();
+
+  // Only this page's site: another origin's scenario is refused.
+  const other = await browser.newPage();
+  await other.goto(`${base}/index.html?scenario=http://example.invalid/x.scn`);
+  await sleep(500);
+  check((await other.title()) === 'scenario refused', 'a scenario from another site is refused');
+  await other.close();
+}
+
+(async () => {
+  fs.mkdirSync(outDir, { recursive: true });
+  const server = await serve();
+  let browser = null;
+  const stop = () => { server.close(); server.closeAllConnections && server.closeAllConnections(); };
+  process.on('SIGTERM', () => { stop(); process.exit(1); });
+  try {
+    browser = await openBrowser();
+    const base = `http://127.0.0.1:${server.address().port}`;
+    if (mode === 'play') await play(browser, base);
+    else if (mode === 'scenario') await scenario(browser, base);
+    else throw new Error('unknown mode ' + mode);
+  } catch (e) {
+    check(false, e.stack || String(e));
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    stop();
+  }
+  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
+  process.exit(failures ? 1 : 0);
+})();
