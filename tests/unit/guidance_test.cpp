@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "game/level/final_cam_clear_view.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_objectives.h"
 #include "game/level/mission_steps.h"
 #include "game/level/objective_guide.h"
 #include "game/level/worked_ground.h"
 #include "game/level/scripts/check_point_manager.h"
+#include "game/level/scripts/final_cam_script.h"
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/water_motor_trigger_script.h"
 #include "game/register.h"
@@ -261,6 +263,48 @@ TEST_F(GuidanceTest, WorkedSpotsAreDressedOnceInTheWayTheVehicleWent) {
   frames(3);  // each spot is dressed once
   EXPECT_EQ(wg.childCount(), 9u);
   EXPECT_TRUE(errors.empty());
+}
+
+TEST(FinalCamClearView, RisesOverAPostBetweenItAndTheVehicleAndNoHigherThanItMay) {
+  struct Case {
+    const char* what;
+    bool post;
+    float maxRise;
+    bool risen, clearAtEnd;
+  };
+  const Case cases[] = {
+      {"nothing in the way", false, 10, false, true},
+      {"a gate post in the way", true, 10, true, true},
+      {"a post too tall to clear", true, 0.5f, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine e;
+    registerPlatformTypes();
+    registerGameTypes();
+    Object& vehicle = e.createObject("Tractor");
+    if (c.post) {
+      Object& post = e.createObject("GatePost");
+      post.mesh = {MeshDesc::Shape::Cylinder, {0.3f, 4.0f, 0.3f}, {1, 1, 1}};
+      post.setPosition({0, 2, 4});
+    }
+    Object& ground = e.createObject("Ground");  // under the view: never in the way
+    ground.mesh = {MeshDesc::Shape::Plane, {300, 1, 300}, {0, 1, 0}};
+    Object& cam = e.createObject("FinalCamera", &vehicle, false);
+    cam.setLocalPosition({0, 3.24f, 8.55f});
+    cam.add<FinalCamScript>().player = &vehicle;  // speed 0: it holds still
+    FinalCamClearView& clear = cam.add<FinalCamClearView>();
+    clear.maxRise = c.maxRise;
+    cam.setActive(true);
+    for (int i = 0; i < 180; ++i) e.step(1.0 / 60);
+    EXPECT_EQ(clear.rise > 0, c.risen);
+    EXPECT_LE(clear.rise, c.maxRise + 1e-4f);
+    EXPECT_NEAR(cam.position().y, 3.24f + clear.rise, 1e-3f);
+    const Vec3 eye = cam.position();
+    // The sight line to the vehicle's middle passes over the post's top (4 m) at z 4.
+    const float atPost = 1.0f + (eye.y - 1.0f) * (4.0f / 8.55f);
+    EXPECT_EQ(!c.post || atPost > 4.0f, c.clearAtEnd);
+  }
 }
 
 TEST(TravelDirection, TractorsDriveAlongZAndAnimalVehiclesAlongMinusY) {

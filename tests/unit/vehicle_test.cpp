@@ -181,6 +181,44 @@ TEST_F(VehicleTest, FollowCameraSitsBehindAndAboveLookingDown) {
   EXPECT_NEAR(camObj.position().x, 10.0f, 0.05f);
 }
 
+TEST_F(VehicleTest, FollowCameraBacksOffAndRisesForWhatTheVehicleTows) {
+  CarController& k = car("Tractor", {0, 0, 0}, 0);  // facing +Z
+  Object& tractor = k.object();
+  auto& body = tractor.add<BoxCollider>();
+  body.size = {1.4f, 1.6f, 3.0f};  // the body reaches 1.5 m back
+  Object& cab = engine.createObject("Cab", &tractor);
+  cab.mesh = {MeshDesc::Shape::Box, {1.2f, 0.8f, 1.2f}, {1, 0, 0}};
+  cab.setLocalPosition({0, 1.2f, -1.0f});
+  Object& trolley = engine.createObject("Trolley", &tractor, false);
+  Object& bed = engine.createObject("Bed", &trolley);
+  bed.mesh = {MeshDesc::Shape::Box, {2.0f, 1.0f, 4.0f}, {0, 0, 1}};
+  bed.setLocalPosition({0, 0.8f, -5.0f});  // reaches 7 m back
+  Object& camObj = engine.createObject("VehicleCamera", nullptr, false);
+  FollowCamera& cam = camObj.add<FollowCamera>();
+  cam.distance = 0.9f;
+  cam.smoothing = 0;
+  camObj.setActive(true);
+  struct Case {
+    const char* what;
+    bool trolleyShown;
+    float towed, z, y;
+  };
+  const Case cases[] = {
+      {"bare tractor: only its own parts", false, 0.0f, -9.0f, 5.0f},
+      {"trolley on: 7 m back, less the body and a wheel's breadth", true, 5.2f, -14.2f, 5.0f + 5.2f * 0.7f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trolley.setActive(c.trolleyShown);
+    engine.step(kFrame);
+    EXPECT_NEAR(towedLength(tractor), c.towed, 1e-3f);
+    EXPECT_NEAR(camObj.position().z, c.z, 1e-3f);
+    EXPECT_NEAR(camObj.position().y, c.y, 1e-3f);
+    EXPECT_NEAR(camObj.position().x, 0, 1e-3f);
+  }
+  EXPECT_NEAR(cam.distance, 0.9f, 1e-6f);  // the level's setting is left as it was
+}
+
 TEST_F(VehicleTest, FollowCameraWithoutTargetFollowsTheRunningCar) {
   Object& camObj = engine.createObject("VehicleCamera", nullptr, false);
   camObj.setPosition({1, 2, 3});

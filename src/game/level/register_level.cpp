@@ -1,3 +1,4 @@
+#include "game/level/final_cam_clear_view.h"
 #include "game/level/game_manager.h"
 #include "game/level/mission_steps.h"
 #include "game/level/objective_guide.h"
@@ -12,6 +13,7 @@ void registerLevelTypes() {
   ObjectiveGuide::bind();
   MissionSteps::bind();
   WorkedGround::bind();
+  FinalCamClearView::bind();
 }
 
 }  // namespace farm

@@ -24,6 +24,7 @@ constexpr float kCoastDecel = 1.5f;     // engine braking with the throttle rele
 constexpr float kBrakeDecel = 14.0f;    // full brake
 constexpr float kGrip = 8.0f;           // sideways slip lost per second
 constexpr float kBaseLength = 10.0f;    // the follow camera's unit of distance and height
+constexpr float kTowedRise = 0.7f;      // metres the camera rises per metre it backs off for a tow
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -151,6 +152,30 @@ void CarController::bind() {
 
 // --- follow camera ---
 
+namespace {
+
+void rearmostPoint(const Object& root, const Object& o, float& rear) {
+  if (!o.activeSelf()) return;
+  if (o.mesh.shape != MeshDesc::Shape::None) {
+    Vec3 s = mul(o.lossyScale(), o.mesh.size);
+    float half = 0.5f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    rear = std::min(rear, root.inverseTransformPoint(o.position()).z - half);
+  }
+  for (const Object* c : o.children()) rearmostPoint(root, *c, rear);
+}
+
+}  // namespace
+
+float towedLength(const Object& vehicle) {
+  const auto* body = vehicle.get<BoxCollider>();
+  if (!body) return 0;
+  const float bodyRear = body->center.z - body->size.z * 0.5f;
+  float rear = bodyRear;
+  for (const Object* c : vehicle.children()) rearmostPoint(vehicle, *c, rear);
+  // A hand's breadth of wheel past the body is the vehicle's own.
+  return std::max(0.0f, bodyRear - rear - 0.3f);
+}
+
 void FollowCamera::onLateFrame() {
   Object* t = target.get();
   if (!t) {
@@ -162,7 +187,11 @@ void FollowCamera::onLateFrame() {
   Vec3 back = flat(t->forward()).normalized();
   if (back.lengthSq() == 0) back = {0, 0, 1};
   float yaw = std::atan2(back.x, back.z) * kRadToDeg;
-  Vec3 wantPos = t->position() - back * (distance * kBaseLength) + Vec3{0, height * kBaseLength, 0};
+  // A tool or trailer behind the vehicle moves the camera back and up by its
+  // length, so it stays under the vehicle in the picture and the road ahead shows.
+  const float towed = towedLength(*t);
+  Vec3 wantPos = t->position() - back * (distance * kBaseLength + towed) +
+                 Vec3{0, height * kBaseLength + towed * kTowedRise, 0};
   Quat wantRot = Quat::euler(pitch, yaw, 0);
 
   // A new target is taken at once; after that the camera eases after it.

@@ -42,8 +42,13 @@ class CarController : public Behaviour {
   bool warnedNoBody_ = false;  // the missing-body error is logged once
 };
 
+// How far, in metres, the shown parts of a vehicle (a tool, a trailer) reach
+// behind its body's box collider along its heading; 0 for the bare vehicle.
+float towedLength(const Object& vehicle);
+
 // Follows a target from behind: `distance` back and `height` up, looking down
-// at `pitch` degrees. Distances are multiples of the kit's base length (10).
+// at `pitch` degrees. Distances are multiples of the kit's base length (10);
+// a tool or trailer behind the target adds its length back and a share of it up.
 class FollowCamera : public Behaviour {
  public:
   Ref<Object> target;        // empty: the active player car

@@ -1,0 +1,119 @@
+#include "game/level/final_cam_clear_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/level/scripts/final_cam_script.h"
+#include "platform/core/engine.h"
+
+namespace farm {
+
+namespace {
+
+constexpr float kLook = 1.0f;      // metres above the vehicle's origin the camera must see
+constexpr float kNear = 25.0f;     // metres around the vehicle that can stand in the way
+constexpr float kStep = 0.5f;      // metres between the heights tried
+constexpr float kHalfWidth = 2.2f; // metres either side of the vehicle's middle that must show
+constexpr float kAhead = 1.0f;     // seconds of circling looked ahead, so the rise starts in time
+
+bool under(const Object& o, const Object& root) {
+  for (const Object* p = &o; p; p = p->parent())
+    if (p == &root) return true;
+  return false;
+}
+
+// Does the segment a-b pass through the box (slab test)?
+bool crosses(Vec3 a, Vec3 b, Vec3 lo, Vec3 hi) {
+  float t0 = 0, t1 = 1;
+  for (int i = 0; i < 3; ++i) {
+    float d = b[i] - a[i];
+    if (std::fabs(d) < 1e-6f) {
+      if (a[i] < lo[i] || a[i] > hi[i]) return false;
+      continue;
+    }
+    float u = (lo[i] - a[i]) / d, v = (hi[i] - a[i]) / d;
+    if (u > v) std::swap(u, v);
+    t0 = std::max(t0, u);
+    t1 = std::min(t1, v);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Object* FinalCamClearView::subject() {
+  if (Object* p = player.get()) return p;
+  if (auto* f = object().get<FinalCamScript>()) return f->player.get();
+  return nullptr;
+}
+
+void FinalCamClearView::onEnable() {
+  rise = 0;
+  scenery_.clear();
+  const Object* who = subject();
+  if (!who) return;
+  const Vec3 c = who->position();
+  engine().forEachObject([&](Object& o) {
+    if (o.mesh.shape == MeshDesc::Shape::None || !o.activeInHierarchy() || under(o, *who) || under(o, object()))
+      return;
+    const Vec3 s = mul(o.lossyScale(), o.mesh.size);
+    const Vec3 half{std::fabs(s.x) * 0.5f, std::fabs(s.y) * 0.5f, std::fabs(s.z) * 0.5f};
+    // The ground, fields and roads are under the view, not in it.
+    if (o.mesh.shape == MeshDesc::Shape::Plane || half.y < 0.15f) return;
+    // World box of the rotated shape.
+    const Quat q = o.rotation();
+    Vec3 ext{};
+    for (Vec3 axis : {Vec3{half.x, 0, 0}, Vec3{0, half.y, 0}, Vec3{0, 0, half.z}}) {
+      Vec3 w = q * axis;
+      ext += Vec3{std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)};
+    }
+    const Vec3 p = o.position();
+    if (std::hypot(p.x - c.x, p.z - c.z) > kNear + std::max(ext.x, ext.z)) return;
+    scenery_.push_back({p - ext, p + ext});
+  });
+}
+
+// The vehicle is in view when its middle, both sides and its top are: a post
+// that hides half of it is in the way as much as one that hides it all.
+bool FinalCamClearView::blocked(Vec3 eye, Vec3 at) const {
+  Vec3 side{at.z - eye.z, 0, eye.x - at.x};
+  side = side.normalized() * kHalfWidth;
+  const Vec3 looks[] = {at, at + side, at - side, at + Vec3{0, kLook, 0}};
+  for (const Box& b : scenery_)
+    for (Vec3 p : looks)
+      if (crosses(eye, p, b.lo, b.hi)) return true;
+  return false;
+}
+
+void FinalCamClearView::onLateFrame() {
+  Object* who = subject();
+  if (!who || scenery_.empty()) return;
+  Object& cam = object();
+  const Vec3 at = who->position() + Vec3{0, kLook, 0};
+  const Vec3 eye = cam.position();
+  // Where the circling takes the camera next: the rise must clear that view too.
+  const auto* circling = cam.get<FinalCamScript>();
+  const float turn = circling ? circling->speed * kAhead : 0.0f;
+  const Vec3 next = who->position() + Quat::angleAxis(turn, {0, 1, 0}) * (eye - who->position());
+  float need = 0;
+  while (rise + need < maxRise &&
+         (blocked(eye + Vec3{0, need, 0}, at) || blocked(next + Vec3{0, need, 0}, at)))
+    need += kStep;
+  need = std::min(need, maxRise - rise);
+  if (need <= 0) return;
+  const float up = std::min(need, riseSpeed * static_cast<float>(engine().deltaTime()));
+  rise += up;
+  cam.setPosition(eye + Vec3{0, up, 0});
+  cam.lookAt(who->position(), {0, 1, 0});
+}
+
+void FinalCamClearView::bind() {
+  Bind<FinalCamClearView>("FinalCamClearView")
+      .field("player", &FinalCamClearView::player)
+      .field("maxRise", &FinalCamClearView::maxRise)
+      .field("riseSpeed", &FinalCamClearView::riseSpeed)
+      .field("rise", &FinalCamClearView::rise);
+}
+
+}  // namespace farm
