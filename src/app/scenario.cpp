@@ -9,11 +9,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string_view>
 #include <utility>
+
+#include "platform/core/files.h"
 
 namespace farm {
 
@@ -523,11 +524,9 @@ Scenario loadScenario(const std::string& path) {
   // A folder opens like a file and reads as empty: it would pass as a scenario without commands.
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw ScenarioError(path, 0, "cannot read the scenario file: it is a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path, 0, "cannot read the scenario file");
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return parseScenario(buf.str(), path);
+  std::string text, why;
+  if (!readRegularFile(path, text, why)) throw ScenarioError(path, 0, "cannot read the scenario file (" + why + ")");
+  return parseScenario(text, path);
 }
 
 }  // namespace farm

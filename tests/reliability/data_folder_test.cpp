@@ -294,6 +294,7 @@ struct PipeCase {
   std::vector<std::string> args;
   int exitCode;
   std::string said;     // in the output
+  bool gameContent = false;  // the game's own content (its ad service reads ad_ids.json), not the quiet scene
 };
 
 std::ostream& operator<<(std::ostream& o, const PipeCase& c) { return o << c.name; }
@@ -302,13 +303,14 @@ class PipeInPlaceOfAFile : public DataFolder, public ::testing::WithParamInterfa
 
 TEST_P(PipeInPlaceOfAFile, IsRefusedWithTheUsualMessageAndNeverHangs) {
   const PipeCase& c = GetParam();
-  fs::copy(quietContent(), dir / "content", fs::copy_options::recursive);
+  fs::copy(c.gameContent ? reliabilityDir() / "../../content" : quietContent(), dir / "content",
+           fs::copy_options::recursive);
   const fs::path pipe = dir / c.where;
   fs::create_directories(pipe.parent_path());
   fs::remove(pipe);
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   std::vector<std::string> a{"--data-dir", data.string()};
-  for (const auto& w : c.args) a.push_back(w == "CONTENT" ? (dir / "content").string() : w);
+  for (const auto& w : c.args) a.push_back(w == "CONTENT" ? (dir / "content").string() : w == "PIPE" ? pipe.string() : w);
   Finished f = runFarm(a, 30);
   ASSERT_FALSE(f.timedOut) << "the game hung on " << pipe;
   EXPECT_EQ(f.exitCode, c.exitCode) << f.how() << "\n" << f.out << f.err;
@@ -323,6 +325,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PipeCase{"SceneFile", "content/scenes/yard.json", {"--headless", "--until", "1", "--content", "CONTENT"}, 3,
                  "scenes/yard.json: -: -: cannot read the file (not a regular file)"},
+        PipeCase{"AdUnitIds", "content/ad_ids.json", {"--headless", "--until", "1", "--content", "CONTENT"}, 0,
+                 "ad_ids.json: cannot be read (not a regular file); every ad unit id is empty", true},
+        PipeCase{"ScenarioFile", "play.scn", {"--scenario", "PIPE", "--content", "CONTENT"}, 2,
+                 "play.scn:0: cannot read the scenario file (not a regular file)"},
         PipeCase{"StoreFile", "data/progress.db", {"--headless", "--until", "1", "--content", "CONTENT"}, 0,
                  "progress.db is not a regular file); progress will not be kept"},
         // The game's own content: its analytics manager checks the log at start.

@@ -67,10 +67,16 @@ void ObjectiveGuide::gather() {
   if (root == gatheredFor_) return;
   gatheredFor_ = root;
   spots_ = root ? collectObjectives(*root, lm->allGrassLogs) : std::vector<ObjectiveSpot>{};
+  openFor_ = kNever;
 }
 
 void ObjectiveGuide::onLateFrame() {
   gather();
+  // A HUD for the eye: ten times a second is plenty while nothing is picked
+  // up, shown or hidden; a change in the scene's state is followed at once.
+  const double now = engine().realTime();
+  if (engine().stateVersion() == openFor_ && now - updatedAt_ < kInterval) return;
+  updatedAt_ = now;
   GameManager* gm = GameManager::instance.get();
   Object* vehicle = gm ? gm->currentPlayerOperatedVehicle.get() : nullptr;
   Object* controls = gm ? gm->vehicleCanvas.get() : nullptr;
@@ -88,9 +94,18 @@ void ObjectiveGuide::onLateFrame() {
   Object* nearest = nullptr;
   ObjectiveKind nearestKind = ObjectiveKind::Sack;
   float best = 0;
-  for (const ObjectiveSpot& s : spots_) {
-    if (!objectiveOpen(s)) continue;
+  // Which objectives are open changes only with what is shown or enabled, so
+  // it is worked out again only when the scene's state has changed.
+  if (engine().stateVersion() != openFor_) {
+    openFor_ = engine().stateVersion();
+    open_.clear();
+    for (size_t i = 0; i < spots_.size(); ++i)
+      if (objectiveOpen(spots_[i])) open_.push_back(i);
+  }
+  for (size_t i : open_) {
+    const ObjectiveSpot& s = spots_[i];
     Object* o = s.object.get();
+    if (!o) continue;
     Vec3 p = o->position();
     if (s.group < 0) {
       marks.push_back({p, s.kind});

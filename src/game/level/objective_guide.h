@@ -7,6 +7,7 @@
 // the frame's moves and delayed calls) gathers the level's objectives once a
 // level set-up is running, then places the beacons, the map dots and the label.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,13 @@ class ObjectiveGuide : public Behaviour {
   void placeMap(const std::vector<std::pair<Vec3, ObjectiveKind>>& marks, const Object& vehicle, Vec3 nearest);
   void hideMap();
 
+  static constexpr uint64_t kNever = ~uint64_t{0};
   std::vector<ObjectiveSpot> spots_;
   const Object* gatheredFor_ = nullptr;  // the level root the spots come from
+  std::vector<size_t> open_;             // spots still to go to, as of openFor_
+  uint64_t openFor_ = kNever;            // the engine's state version open_ was taken at
+  static constexpr double kInterval = 0.1;  // seconds between updates while nothing changes
+  double updatedAt_ = -1;                // real time of the last update
   std::vector<Beacon> beacons_;
   std::vector<Object*> dots_, pointer_;
   std::string shownLabel_;

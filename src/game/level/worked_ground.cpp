@@ -73,10 +73,14 @@ void WorkedGround::onLateFrame() {
     gatheredFor_ = root;
     spots_ = root ? collectWorkSpots(*root) : std::vector<ObjectiveSpot>{};
     dressed_.assign(spots_.size(), false);
+    checkedFor_ = ~uint64_t{0};
     // Work done before we looked (none in a fresh level) is not dressed.
     for (size_t i = 0; i < spots_.size(); ++i) dressed_[i] = workDone(spots_[i]);
   }
-  if (spots_.empty()) return;
+  // Work is done only by showing, hiding or enabling something: nothing new
+  // to dress while the scene's state stays as it was.
+  if (spots_.empty() || engine().stateVersion() == checkedFor_) return;
+  checkedFor_ = engine().stateVersion();
   GameManager* gm = GameManager::instance.get();
   Object* vehicle = gm ? gm->currentPlayerOperatedVehicle.get() : nullptr;
   const Vec3 along = vehicle ? travelDirection(*vehicle) : Vec3{0, 0, 1};

@@ -8,6 +8,7 @@
 // spots) the running level's work spots are gathered once, then each spot that
 // became worked since the last frame is dressed.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "game/level/level_objectives.h"
@@ -32,6 +33,7 @@ class WorkedGround : public Behaviour {
   std::vector<ObjectiveSpot> spots_;
   std::vector<bool> dressed_;
   const Object* gatheredFor_ = nullptr;
+  uint64_t checkedFor_ = ~uint64_t{0};  // the engine's state version last looked at
 };
 
 }  // namespace farm

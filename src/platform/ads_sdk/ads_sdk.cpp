@@ -9,7 +9,6 @@
 //
 // Sections: network | SDK calls | unit ids file
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/ads_sdk/ads_sdk.h"
 #include "platform/core/engine.h"
+#include "platform/core/files.h"
 #include "platform/device/device.h"
 
 namespace farm {
@@ -466,14 +466,14 @@ AdUnitIds readAdUnitIds(Engine& e) {
 AdUnitIds readAdUnitIdsFile(const std::string& file, Engine& e) {
   AdUnitIds ids;
   auto bad = [&](const std::string& what) { e.log().error("Ad unit ids " + file + ": " + what); };
-  std::ifstream in(file);
-  if (!in) {
-    bad("cannot be read; every ad unit id is empty");
+  std::string text, why;
+  if (!readRegularFile(file, text, why)) {
+    bad("cannot be read (" + why + "); every ad unit id is empty");
     return ids;
   }
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(in);
+    j = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& err) {
     bad(std::string(err.what()) + "; every ad unit id is empty");
     return ids;

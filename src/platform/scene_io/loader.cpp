@@ -12,15 +12,12 @@
 
 #include "platform/scene_io/loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +29,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "platform/core/files.h"
 #include "platform/core/registry.h"
 #include "platform/media/media.h"
 #include "platform/physics/physics.h"
@@ -231,30 +229,10 @@ struct FreeUnlessOutOfMemory {
 };
 using Document = std::unique_ptr<json, FreeUnlessOutOfMemory>;
 
-// The bytes of a content file. Only a regular file is read: a pipe in its
-// place would block the open (or the read) for ever.
+// The bytes of a content file; a pipe in its place is refused, never waited on.
 std::string readContentFile(const std::string& fullPath, const std::string& label) {
-  int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) refuse(label, "-", "-", std::string("cannot read the file (") + std::strerror(errno) + ")");
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) refuse(label, "-", "-", std::string("cannot read the file (") + std::strerror(errno) + ")");
-  if (!S_ISREG(st.st_mode)) refuse(label, "-", "-", "cannot read the file (not a regular file)");
-  std::string text;
-  text.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      refuse(label, "-", "-", std::string("cannot read the file (") + std::strerror(errno) + ")");
-    }
-    text.append(buf, static_cast<size_t>(got));
-  }
+  std::string text, why;
+  if (!readRegularFile(fullPath, text, why)) refuse(label, "-", "-", "cannot read the file (" + why + ")");
   return text;
 }
 
