@@ -9,17 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/scenario.h"
-#include "app/scenario_runner.h"
-#include "app/trace_log.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/scene_scan.h"
 #include "frontend/ui_layout.h"
 #include "game/register.h"
-#include "platform/ads_sdk/ad_network.h"
-#include "platform/analytics_sdk/analytics_service.h"
 #include "platform/core/engine.h"
-#include "platform/scene_io/loader.h"
+#include "support/headless_play.h"
 
 using namespace farm;
 
@@ -34,23 +29,13 @@ int main(int argc, char** argv) {
   registerPlatformTypes();
   registerGameTypes();
   try {
-    Scenario s = loadScenario(argv[2]);
-    checkScenarioNames(s);
-    Engine e;
-    e.log().printWhenUnheard = false;
-    TraceLog trace(e);
-    trace.attach(nullptr);
-    installTestAdNetwork(e).setContentDir(content);
-    installAnalytics(e, "");
-    SceneLoader::install(e, content);
-    e.loadSceneNow(0);
-    ScenarioRunner runner(e, trace, s, ScenarioHost{});
-    ScenarioRunner::Outcome out = runner.runSetup();
-    if (out == ScenarioRunner::Outcome::Done) out = runner.runRest();
-    if (out != ScenarioRunner::Outcome::Done) {
-      std::fprintf(stderr, "ui_locator: %s\n", runner.message().c_str());
+    farmtest::HeadlessPlay run;
+    const std::string failed = run.play(content, argv[2]);
+    if (!failed.empty()) {
+      std::fprintf(stderr, "ui_locator: %s\n", failed.c_str());
       return 1;
     }
+    Engine& e = run.engine;
     SceneScan scan;
     scan.collect(e);
     UiLayout ui;

@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/scenario.h"
-#include "app/scenario_runner.h"
-#include "app/trace_log.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/banner_clearance.h"
 #include "frontend/scene_scan.h"
@@ -20,11 +17,10 @@
 #include "game/register.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/ads_sdk/ads_sdk.h"
-#include "platform/analytics_sdk/analytics_service.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
-#include "platform/scene_io/loader.h"
 #include "platform/ui/ui.h"
+#include "support/headless_play.h"
 
 using namespace farm;
 
@@ -54,20 +50,10 @@ class ScreenLayout : public ::testing::TestWithParam<Screen> {
 TEST_P(ScreenLayout, NothingAPlayerNeedsLiesUnderTheShownBanner) {
   const Screen& screen = GetParam();
   const std::string content = kSource + "/content";
-  Scenario s = loadScenario(kSource + "/tests/screenshots/" + screen.scenario + ".scn");
-  checkScenarioNames(s);
-  Engine e;
-  e.log().printWhenUnheard = false;
-  TraceLog trace(e);
-  trace.attach(nullptr);
-  installTestAdNetwork(e).setContentDir(content);
-  installAnalytics(e, "");
-  SceneLoader::install(e, content);
-  e.loadSceneNow(0);
-  ScenarioRunner runner(e, trace, s, ScenarioHost{});
-  ScenarioRunner::Outcome out = runner.runSetup();
-  if (out == ScenarioRunner::Outcome::Done) out = runner.runRest();
-  ASSERT_EQ(out, ScenarioRunner::Outcome::Done) << runner.message();
+  farmtest::HeadlessPlay run;
+  const std::string failed = run.play(content, kSource + "/tests/screenshots/" + screen.scenario + ".scn");
+  ASSERT_EQ(failed, "");
+  Engine& e = run.engine;
 
   SceneScan scan;
   scan.collect(e);
