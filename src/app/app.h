@@ -86,6 +86,10 @@ class GameSession {
   // A scenario or autoplay run: play() runs it to its end.
   virtual bool scripted() const = 0;
   virtual int play() = 0;
+  // The same run one frame at a time, for the browser's frame callback: a
+  // scenario steps one frame (presented when windowed) and what it does
+  // before the next; false when it has ended (autoplay plays through at once).
+  virtual bool playFrame() = 0;
   // One frame of free play; false when the run has ended.
   virtual bool frame() = 0;
   // Seconds until the next fixed frame is due (0 headless: no waiting).

@@ -276,6 +276,25 @@ class Run : public AutoplayHost {
   // Plays a checked scenario. Started before the first frame, its set-up
   // commands run while the first scene's objects exist and none has started.
   int play(const Scenario& s) {
+    ScenarioRunner runner(engine_, trace_, s, hostFor(s));
+    ScenarioRunner::Outcome out = runner.runSetup();
+    if (out == ScenarioRunner::Outcome::Done) out = runner.runRest();
+    return played(s, runner, out);
+  }
+
+  // The same play one frame at a time, for a loop that cannot block: each
+  // call steps one frame (presented when windowed) and what the scenario does
+  // before the next; false when it has ended, with its exit code in `code`.
+  bool playFrame(const Scenario& s, int& code) {
+    if (!playing_) playing_ = std::make_unique<ScenarioRunner>(engine_, trace_, s, hostFor(s));
+    if (playing_->advance()) return true;
+    code = played(s, *playing_, playing_->outcome());
+    playing_.reset();
+    return false;
+  }
+
+  // How a scenario run's frames are stepped.
+  ScenarioHost hostFor(const Scenario& s) {
     ScenarioHost host;
     host.frameSeconds = dt_;
     host.seededAtStart = &s == startScenario_;
@@ -287,9 +306,11 @@ class Run : public AutoplayHost {
         error = "cannot write the screenshot " + file + ": " + std::strerror(errno);
         return false;
       };
-    ScenarioRunner runner(engine_, trace_, s, host);
-    ScenarioRunner::Outcome out = runner.runSetup();
-    if (out == ScenarioRunner::Outcome::Done) out = runner.runRest();
+    return host;
+  }
+
+  // A scenario's checks count towards the run's; its outcome as an exit code.
+  int played(const Scenario& s, const ScenarioRunner& runner, ScenarioRunner::Outcome out) {
     passed_ += runner.passed();
     failed_ += runner.failed();
     switch (out) {
@@ -373,6 +394,7 @@ class Run : public AutoplayHost {
   double clockStart_ = 0;
   std::string contentDir_;
   const Scenario* startScenario_ = nullptr;
+  std::unique_ptr<ScenarioRunner> playing_;  // a scenario played by playFrame
   int passed_ = 0, failed_ = 0;
   bool presented_ = false, frameLimitHit_ = false;
   bool framing_ = false, quitIgnored_ = false;
@@ -397,6 +419,13 @@ class StartedRun final : public GameSession {
   int play() override {
     code = !o.scenario.empty() ? run->play(scenario) : gAutoplay(*run);
     return code;
+  }
+  bool playFrame() override {
+    if (o.scenario.empty()) {
+      play();  // autoplay plays through at once
+      return false;
+    }
+    return run->playFrame(scenario, code);
   }
   bool frame() override { return run->frame(code); }
   double idleSeconds() const override { return run->idleSeconds(); }

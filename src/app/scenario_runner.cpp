@@ -223,6 +223,20 @@ struct ScenarioRunner::FieldSlot {
   }
 };
 
+// A command letting time pass, between its frames.
+struct ScenarioRunner::Passing {
+  const Cmd* cmd = nullptr;
+  long long n = 0, limit = 0;  // frames stepped so far, and how many it may take
+  // goto: where to, with what, and the turn held last frame (kept until the heading is close)
+  Ref<Object> goal, veh;
+  Ref<CarController> car;
+  bool buttons = false;
+  Autopilot pilot;
+  int turning = 0;
+};
+
+ScenarioRunner::~ScenarioRunner() = default;
+
 ScenarioRunner::ScenarioRunner(Engine& e, TraceLog& trace, const Scenario& s, ScenarioHost host)
     : engine_(e), trace_(trace), scenario_(s), host_(std::move(host)) {
   setupEnd_ = s.commands.size();
@@ -840,56 +854,71 @@ ScenarioRunner::Outcome ScenarioRunner::goTo(const Cmd& c) {
   }
   Target t;
   if (!resolve(c.ref, t, why)) return fail(c, why);
-  Ref<Object> goal(t.object), veh(v);
-  Ref<CarController> car(car0);
-  const bool buttons = !car0;
-  if (buttonDriving_ || buttons) holdButtons(false, 0);
+  auto& p = *(active_ = std::make_unique<Passing>());
+  p.cmd = &c;
+  p.goal = Ref<Object>(t.object);
+  p.veh = Ref<Object>(v);
+  p.car = Ref<CarController>(car0);
+  p.buttons = !car0;
+  if (buttonDriving_ || p.buttons) holdButtons(false, 0);
   driving_ = buttonDriving_ = false;
-  if (!buttons) holdDriving(true);
-  Autopilot pilot;
-  int turning = 0;  // the turn held last frame, kept until the heading is close
-  const long long limit = std::llround(c.seconds / host_.frameSeconds);
-  for (long long n = 0;; ++n) {
-    Object* g = goal.get();
-    CarController* cc = car.get();
-    if ((!buttons && !cc) || !veh.get()) return fail(c, "the vehicle was destroyed on the way");
-    // A goal that disappears was reached: sacks, bags and checkpoints hide
-    // themselves when the vehicle touches them.
-    bool arrived = !g || g->isDestroying() || !g->activeInHierarchy() || reached(*veh.get(), *g, pilot.reach);
-    if (!arrived && n >= limit) {
-      if (buttons) holdButtons(false, 0);
-      return fail(c, "not reached after " + num(c.seconds) + " s; " + num(groundDistance(*veh.get(), *g)) +
-                         " units away");
-    }
-    if (!arrived && buttons) {
-      // Turn towards the goal (about the own Z axis, as the buttons do) and go
-      // forward once it is roughly ahead.
-      const Quat q = veh.get()->rotation();
-      const Vec3 heading = buttonVehicleHeading(q);
-      Vec3 to = g->position() - veh.get()->position();
-      to.y = 0;
-      const float angle = std::atan2(std::fabs(sideOf(heading, to)), dot(heading, to)) * kRadToDeg;
-      const Vec3 afterLeft = buttonVehicleHeading(q * Quat::angleAxis(buttons_.leftTurn * 0.01f, {0, 0, 1}));
-      const int towards = (sideOf(heading, to) > 0) == (sideOf(heading, afterLeft) > 0) ? -1 : 1;
-      if (angle > 8 || (turning != 0 && angle > 2)) turning = towards;
-      else turning = 0;
-      holdButtons(angle < 45, turning);
-    } else if (!arrived) {
-      pilot.goal = g->position();
-      cc->input = pilot.steer(*veh.get(), arrived);
-    }
-    if (arrived) {
-      if (buttons) holdButtons(false, 0);
-      else cc->input = DrivingInput{0, 0, 1};
-      throttle_ = steer_ = 0;
-      trace_.write({"goto", c.ref.text + " reached", {{"ref", c.ref.text}}});
-      return Outcome::Done;
-    }
-    if (Outcome o = stepFrame(); o != Outcome::Done) {
-      if (buttons) holdButtons(false, 0);
-      return o;
-    }
+  if (!p.buttons) holdDriving(true);
+  p.limit = std::llround(c.seconds / host_.frameSeconds);
+  return Outcome::Done;
+}
+
+bool ScenarioRunner::endPassing(Outcome& out, Outcome o, bool stepped) {
+  out = o;
+  active_.reset();
+  return stepped;
+}
+
+bool ScenarioRunner::tickGoto(Outcome& out) {
+  Passing& p = *active_;
+  const Cmd& c = *p.cmd;
+  const bool buttons = p.buttons;
+  Object* g = p.goal.get();
+  CarController* cc = p.car.get();
+  if ((!buttons && !cc) || !p.veh.get()) return endPassing(out, fail(c, "the vehicle was destroyed on the way"), false);
+  // A goal that disappears was reached: sacks, bags and checkpoints hide
+  // themselves when the vehicle touches them.
+  bool arrived = !g || g->isDestroying() || !g->activeInHierarchy() || reached(*p.veh.get(), *g, p.pilot.reach);
+  if (!arrived && p.n >= p.limit) {
+    if (buttons) holdButtons(false, 0);
+    return endPassing(out, fail(c, "not reached after " + num(c.seconds) + " s; " + num(groundDistance(*p.veh.get(), *g)) +
+                           " units away"),
+               false);
   }
+  if (!arrived && buttons) {
+    // Turn towards the goal (about the own Z axis, as the buttons do) and go
+    // forward once it is roughly ahead.
+    const Quat q = p.veh.get()->rotation();
+    const Vec3 heading = buttonVehicleHeading(q);
+    Vec3 to = g->position() - p.veh.get()->position();
+    to.y = 0;
+    const float angle = std::atan2(std::fabs(sideOf(heading, to)), dot(heading, to)) * kRadToDeg;
+    const Vec3 afterLeft = buttonVehicleHeading(q * Quat::angleAxis(buttons_.leftTurn * 0.01f, {0, 0, 1}));
+    const int towards = (sideOf(heading, to) > 0) == (sideOf(heading, afterLeft) > 0) ? -1 : 1;
+    if (angle > 8 || (p.turning != 0 && angle > 2)) p.turning = towards;
+    else p.turning = 0;
+    holdButtons(angle < 45, p.turning);
+  } else if (!arrived) {
+    p.pilot.goal = g->position();
+    cc->input = p.pilot.steer(*p.veh.get(), arrived);
+  }
+  if (arrived) {
+    if (buttons) holdButtons(false, 0);
+    else cc->input = DrivingInput{0, 0, 1};
+    throttle_ = steer_ = 0;
+    trace_.write({"goto", c.ref.text + " reached", {{"ref", c.ref.text}}});
+    return endPassing(out, Outcome::Done, false);
+  }
+  if (Outcome o = stepFrame(); o != Outcome::Done) {
+    if (buttons) holdButtons(false, 0);
+    return endPassing(out, o, true);
+  }
+  ++p.n;
+  return true;
 }
 
 ScenarioRunner::Outcome ScenarioRunner::teleport(const Cmd& c) {
@@ -930,24 +959,13 @@ ScenarioRunner::Outcome ScenarioRunner::stepFrame() {
 
 ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
   switch (c.kind) {
-    case Cmd::Kind::Wait: {
-      const long long frames = std::llround(c.seconds / host_.frameSeconds);
-      for (long long i = 0; i < frames; ++i)
-        if (Outcome o = stepFrame(); o != Outcome::Done) return o;
+    case Cmd::Kind::Wait:
+    case Cmd::Kind::WaitFor:
+      // Goes on frame by frame in tick().
+      active_ = std::make_unique<Passing>();
+      active_->cmd = &c;
+      active_->limit = std::llround(c.seconds / host_.frameSeconds);
       return Outcome::Done;
-    }
-    case Cmd::Kind::WaitFor: {
-      if (c.cond.kind == Cond::Kind::Scene) return waitForScene(c);
-      const long long limit = std::llround(c.seconds / host_.frameSeconds);
-      std::string found;
-      for (long long n = 0;; ++n) {
-        Check k = evaluate(c.cond, found);
-        if (k == Check::Holds) return expectResult(c, true, "");
-        if (k == Check::Error) return expectResult(c, false, found);
-        if (n >= limit) return expectResult(c, false, "after " + num(c.seconds) + " s: " + found);
-        if (Outcome o = stepFrame(); o != Outcome::Done) return o;
-      }
-    }
     case Cmd::Kind::Expect: {
       std::string found;
       return expectResult(c, evaluate(c.cond, found) == Check::Holds, found);
@@ -1010,29 +1028,54 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
 // next: the wait ends there, inside that frame, after its objects' start-up
 // and before its updates, and the commands up to the next one that lets time
 // pass run there too, as a player's first tap would meet the scene.
-ScenarioRunner::Outcome ScenarioRunner::waitForScene(const Cmd& c) {
-  const long long limit = std::llround(c.seconds / host_.frameSeconds);
+bool ScenarioRunner::tickWaitForScene(Outcome& out) {
+  Passing& p = *active_;
+  const Cmd& c = *p.cmd;
   std::string found;
-  for (long long n = 0;; ++n) {
-    Check k = evaluate(c.cond, found);
-    if (k == Check::Holds) return expectResult(c, true, "");
-    if (n >= limit) return expectResult(c, false, "after " + num(c.seconds) + " s: " + found);
-    bool met = false;
-    Outcome inside = Outcome::Done;
-    engine_.setSceneStartHook([&] {
-      std::string ignored;
-      if (evaluate(c.cond, ignored) != Check::Holds) return;
-      met = true;
-      engine_.setSceneStartHook(nullptr);
-      inside = expectResult(c, true, "");
-      if (inside == Outcome::Done) inside = runUntilTimePasses();
-      applyDriving();  // a drive given here holds from this frame on
-    });
-    Outcome o = stepFrame();
+  Check k = evaluate(c.cond, found);
+  if (k == Check::Holds) return endPassing(out, expectResult(c, true, ""), false);
+  if (p.n >= p.limit) return endPassing(out, expectResult(c, false, "after " + num(c.seconds) + " s: " + found), false);
+  bool met = false;
+  Outcome inside = Outcome::Done;
+  engine_.setSceneStartHook([&] {
+    std::string ignored;
+    if (evaluate(c.cond, ignored) != Check::Holds) return;
+    met = true;
     engine_.setSceneStartHook(nullptr);
-    if (met) return inside != Outcome::Done ? inside : o;
-    if (o != Outcome::Done) return o;
-  }
+    inside = expectResult(c, true, "");
+    if (inside == Outcome::Done) inside = runUntilTimePasses();
+    applyDriving();  // a drive given here holds from this frame on
+  });
+  Outcome o = stepFrame();
+  engine_.setSceneStartHook(nullptr);
+  if (met) return endPassing(out, inside != Outcome::Done ? inside : o, true);
+  if (o != Outcome::Done) return endPassing(out, o, true);
+  ++p.n;
+  return true;
+}
+
+bool ScenarioRunner::tickWaitFor(Outcome& out) {
+  Passing& p = *active_;
+  const Cmd& c = *p.cmd;
+  std::string found;
+  Check k = evaluate(c.cond, found);
+  if (k == Check::Holds) return endPassing(out, expectResult(c, true, ""), false);
+  if (k == Check::Error) return endPassing(out, expectResult(c, false, found), false);
+  if (p.n >= p.limit) return endPassing(out, expectResult(c, false, "after " + num(c.seconds) + " s: " + found), false);
+  if (Outcome o = stepFrame(); o != Outcome::Done) return endPassing(out, o, true);
+  ++p.n;
+  return true;
+}
+
+bool ScenarioRunner::tick(Outcome& out) {
+  const Cmd& c = *active_->cmd;
+  if (c.kind == Cmd::Kind::Goto) return tickGoto(out);
+  if (c.kind == Cmd::Kind::WaitFor) return c.cond.kind == Cond::Kind::Scene ? tickWaitForScene(out) : tickWaitFor(out);
+  // wait
+  if (active_->n >= active_->limit) return endPassing(out, Outcome::Done, false);
+  if (Outcome o = stepFrame(); o != Outcome::Done) return endPassing(out, o, true);
+  ++active_->n;
+  return true;
 }
 
 ScenarioRunner::Outcome ScenarioRunner::runUntilTimePasses() {
@@ -1041,17 +1084,37 @@ ScenarioRunner::Outcome ScenarioRunner::runUntilTimePasses() {
   return Outcome::Done;
 }
 
-ScenarioRunner::Outcome ScenarioRunner::run(size_t from, size_t to) {
+bool ScenarioRunner::proceed(size_t to, Outcome& out) {
   end_ = to;
-  for (next_ = from; next_ < end_;)
-    if (Outcome o = runCommand(scenario_.commands[next_++]); o != Outcome::Done) return o;
-  return Outcome::Done;
+  for (;;) {
+    if (active_) {
+      Outcome o = Outcome::Done;
+      const bool stepped = tick(o);
+      if (!active_ && o != Outcome::Done) {
+        out = o;
+        return false;
+      }
+      if (stepped) return true;
+      continue;
+    }
+    if (next_ >= end_) {
+      out = Outcome::Done;
+      return false;
+    }
+    inSetup_ = next_ < setupEnd_;
+    Outcome o = runCommand(scenario_.commands[next_++]);
+    inSetup_ = false;
+    if (o != Outcome::Done) {
+      out = o;
+      return false;
+    }
+  }
 }
 
 ScenarioRunner::Outcome ScenarioRunner::runSetup() {
-  inSetup_ = true;
-  Outcome o = run(0, setupEnd_);
-  inSetup_ = false;
+  Outcome o = Outcome::Done;
+  next_ = 0;
+  proceed(setupEnd_, o);  // nothing before the first time-passing command steps a frame
   return o;
 }
 
@@ -1065,6 +1128,19 @@ bool scenarioSeed(const Scenario& s, uint32_t& seed) {
   }
   return false;
 }
-ScenarioRunner::Outcome ScenarioRunner::runRest() { return run(setupEnd_, scenario_.commands.size()); }
+ScenarioRunner::Outcome ScenarioRunner::runRest() {
+  Outcome o = Outcome::Done;
+  next_ = setupEnd_;
+  while (proceed(scenario_.commands.size(), o)) {
+  }
+  return o;
+}
+
+bool ScenarioRunner::advance() {
+  if (ended_) return false;
+  if (proceed(scenario_.commands.size(), outcome_)) return true;
+  ended_ = true;
+  return false;
+}
 
 }  // namespace farm

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/scenario.h"
@@ -55,12 +56,20 @@ class ScenarioRunner {
     Stopped,       // the window was closed
   };
   ScenarioRunner(Engine& e, TraceLog& trace, const Scenario& s, ScenarioHost host);
+  ~ScenarioRunner();
 
   // The commands before the first that lets time pass; the runner calls this
   // after the first scene's objects exist and before any of them starts.
   Outcome runSetup();
   // Everything after them.
   Outcome runRest();
+  // The same run one frame at a time, for a loop that cannot block (the
+  // browser's frame callback): runs the commands up to the next frame, steps
+  // that one frame through the host and returns true; false once the run has
+  // ended, with outcome() saying how. Started before the first frame, as
+  // runSetup is; the two entry points are not mixed on one runner.
+  bool advance();
+  Outcome outcome() const { return outcome_; }
 
   int passed() const { return passed_; }
   int failed() const { return failed_; }
@@ -79,10 +88,21 @@ class ScenarioRunner {
   struct FieldSlot;
   enum class Check { Holds, NotYet, Error };
 
-  Outcome run(size_t from, size_t to);
+  // Runs commands from the next up to `to` until one steps a frame (true) or
+  // they ran out or one failed (false, how in `out`).
+  bool proceed(size_t to, Outcome& out);
   // Runs the next commands up to the first that lets time pass.
   Outcome runUntilTimePasses();
-  Outcome waitForScene(const ScenarioCommand& c);
+  // A command that lets time pass is started by runCommand and then goes on
+  // one frame at a time: tick() does what one turn of its loop did (at most
+  // one frame) and clears active_ when the command has ended, with `out`.
+  struct Passing;
+  bool tick(Outcome& out);
+  bool tickWaitFor(Outcome& out);
+  bool tickWaitForScene(Outcome& out);
+  bool tickGoto(Outcome& out);
+  // The command letting time pass has ended with `o`; returns `stepped`.
+  bool endPassing(Outcome& out, Outcome o, bool stepped);
   Outcome runCommand(const ScenarioCommand& c);
   Outcome stepFrame();
   Outcome fail(const ScenarioCommand& c, const std::string& why);
@@ -124,8 +144,11 @@ class ScenarioRunner {
   const Scenario& scenario_;
   ScenarioHost host_;
   size_t setupEnd_ = 0;
-  size_t next_ = 0, end_ = 0;  // the command run() takes next, and where it stops
+  size_t next_ = 0, end_ = 0;  // the command proceed() takes next, and where it stops
   bool inSetup_ = false;
+  std::unique_ptr<Passing> active_;  // the command letting time pass, while it goes on
+  bool ended_ = false;
+  Outcome outcome_ = Outcome::Done;
   int passed_ = 0, failed_ = 0;
   std::string message_;
   // A drive in force: its inputs are held on the current vehicle each frame.

@@ -1,7 +1,7 @@
 // The web shell: the game as a page. The page (index.html) passes the run's
 // command line; the browser calls one frame at a time and nothing here
-// blocks. A scenario (index.html?scenario=PATH) plays through at start-up, as
-// a headless run does, on a store of its own.
+// blocks. A scenario (index.html?scenario=PATH) plays on a store of its own,
+// one frame per browser frame, drawn as it plays.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -70,6 +70,15 @@ void frame() {
   if (scene != gShownScene) {
     gShownScene = scene;
     page_scene(scene.c_str());
+  }
+}
+
+// A scenario run: one of its frames (presented when windowed) and what it
+// does before the next, whichever way the phone is held.
+void scenarioFrame() {
+  if (!gRun->playFrame()) {
+    emscripten_cancel_main_loop();
+    end();
   }
 }
 
@@ -163,8 +172,7 @@ int main(int argc, char** argv) {
     return code;
   }
   if (gRun->scripted()) {
-    gRun->play();
-    end();
+    emscripten_set_main_loop(scenarioFrame, 0, 0);
     return 0;
   }
   gRun->setQuitIgnored(true);  // a page has nothing to quit to: the game stays where it is
