@@ -1025,44 +1025,34 @@ ScenarioRunner::Outcome ScenarioRunner::runCommand(const Cmd& c) {
 }
 
 // A scene loads at the end of a frame and starts at the beginning of the
-// next: the wait ends there, inside that frame, after its objects' start-up
-// and before its updates, and the commands up to the next one that lets time
-// pass run there too, as a player's first tap would meet the scene.
-bool ScenarioRunner::tickWaitForScene(Outcome& out) {
-  Passing& p = *active_;
-  const Cmd& c = *p.cmd;
-  std::string found;
-  Check k = evaluate(c.cond, found);
-  if (k == Check::Holds) return endPassing(out, expectResult(c, true, ""), false);
-  if (p.n >= p.limit) return endPassing(out, expectResult(c, false, "after " + num(c.seconds) + " s: " + found), false);
-  bool met = false;
-  Outcome inside = Outcome::Done;
-  engine_.setSceneStartHook([&] {
-    std::string ignored;
-    if (evaluate(c.cond, ignored) != Check::Holds) return;
-    met = true;
-    engine_.setSceneStartHook(nullptr);
-    inside = expectResult(c, true, "");
-    if (inside == Outcome::Done) inside = runUntilTimePasses();
-    applyDriving();  // a drive given here holds from this frame on
-  });
-  Outcome o = stepFrame();
-  engine_.setSceneStartHook(nullptr);
-  if (met) return endPassing(out, inside != Outcome::Done ? inside : o, true);
-  if (o != Outcome::Done) return endPassing(out, o, true);
-  ++p.n;
-  return true;
-}
-
+// next: `waitfor scene` ends there, inside that frame, after its objects'
+// start-up and before its updates, and the commands up to the next one that
+// lets time pass run there too, as a player's first tap would meet the scene.
 bool ScenarioRunner::tickWaitFor(Outcome& out) {
   Passing& p = *active_;
   const Cmd& c = *p.cmd;
+  const bool scene = c.cond.kind == Cond::Kind::Scene;
   std::string found;
   Check k = evaluate(c.cond, found);
   if (k == Check::Holds) return endPassing(out, expectResult(c, true, ""), false);
-  if (k == Check::Error) return endPassing(out, expectResult(c, false, found), false);
+  if (k == Check::Error && !scene) return endPassing(out, expectResult(c, false, found), false);
   if (p.n >= p.limit) return endPassing(out, expectResult(c, false, "after " + num(c.seconds) + " s: " + found), false);
-  if (Outcome o = stepFrame(); o != Outcome::Done) return endPassing(out, o, true);
+  bool met = false;
+  Outcome inside = Outcome::Done;
+  if (scene)
+    engine_.setSceneStartHook([&] {
+      std::string ignored;
+      if (evaluate(c.cond, ignored) != Check::Holds) return;
+      met = true;
+      engine_.setSceneStartHook(nullptr);
+      inside = expectResult(c, true, "");
+      if (inside == Outcome::Done) inside = runUntilTimePasses();
+      applyDriving();  // a drive given here holds from this frame on
+    });
+  Outcome o = stepFrame();
+  if (scene) engine_.setSceneStartHook(nullptr);
+  if (met) return endPassing(out, inside != Outcome::Done ? inside : o, true);
+  if (o != Outcome::Done) return endPassing(out, o, true);
   ++p.n;
   return true;
 }
@@ -1070,7 +1060,7 @@ bool ScenarioRunner::tickWaitFor(Outcome& out) {
 bool ScenarioRunner::tick(Outcome& out) {
   const Cmd& c = *active_->cmd;
   if (c.kind == Cmd::Kind::Goto) return tickGoto(out);
-  if (c.kind == Cmd::Kind::WaitFor) return c.cond.kind == Cond::Kind::Scene ? tickWaitForScene(out) : tickWaitFor(out);
+  if (c.kind == Cmd::Kind::WaitFor) return tickWaitFor(out);
   // wait
   if (active_->n >= active_->limit) return endPassing(out, Outcome::Done, false);
   if (Outcome o = stepFrame(); o != Outcome::Done) return endPassing(out, o, true);

@@ -99,7 +99,6 @@ class ScenarioRunner {
   struct Passing;
   bool tick(Outcome& out);
   bool tickWaitFor(Outcome& out);
-  bool tickWaitForScene(Outcome& out);
   bool tickGoto(Outcome& out);
   // The command letting time pass has ended with `o`; returns `stepped`.
   bool endPassing(Outcome& out, Outcome o, bool stepped);
