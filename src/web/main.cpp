@@ -73,13 +73,19 @@ void frame() {
   }
 }
 
-// A scenario run: one of its frames (presented when windowed) and what it
-// does before the next, whichever way the phone is held.
+// A scenario run, whichever way the phone is held: drawn (&window), one of
+// its frames and what it does before the next; undrawn, as many frames as fit
+// in a few milliseconds, so that the page keeps answering without the run
+// being held to the display's rate.
 void scenarioFrame() {
-  if (!gRun->playFrame()) {
-    emscripten_cancel_main_loop();
-    end();
-  }
+  const double until = emscripten_get_now() + (gPresenter ? 0 : 12);
+  do {
+    if (!gRun->playFrame()) {
+      emscripten_cancel_main_loop();
+      end();
+      return;
+    }
+  } while (emscripten_get_now() < until);
 }
 
 }  // namespace
