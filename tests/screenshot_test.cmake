@@ -23,11 +23,17 @@ list(GET size_wh 0 want_width)
 list(GET size_wh 1 want_height)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+# xvfb-run -a takes the first free display from its start number; windows
+# started together by ctest would race for the same one, so each run starts
+# from a number of its own.
+string(MD5 display_hash "${WORK}")
+string(SUBSTRING "${display_hash}" 0 4 display_hash)
+math(EXPR display "100 + 0x${display_hash} % 20000")
 # The dummy audio driver runs the mixer thread without a sound card; two
 # rasteriser threads each, since ctest runs many windows side by side.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
-          ${XVFB_RUN} -a -s "-screen 0 1280x720x24"
+          ${XVFB_RUN} -n ${display} -a -s "-screen 0 1280x720x24"
           ${FARM} ${ARGS} --size ${SIZE} --data-dir ${WORK}/data --screenshot ${OUT}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
 message("${out}${err}")

@@ -5,9 +5,15 @@
 #   -DFARM= -DXVFB_RUN= -DSCN=menu.scn -DWORK=dir
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+# xvfb-run -a takes the first free display from its start number; windows
+# started together by ctest would race for the same one, so each run starts
+# from a number of its own.
+string(MD5 display_hash "${WORK}")
+string(SUBSTRING "${display_hash}" 0 4 display_hash)
+math(EXPR display "100 + 0x${display_hash} % 20000")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=SDL_AUDIODRIVER
-          ${XVFB_RUN} -a -s "-screen 0 1280x720x24"
+          ${XVFB_RUN} -n ${display} -a -s "-screen 0 1280x720x24"
           ${FARM} --window --scenario ${SCN} --data-dir ${WORK}/data
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
 message("terminal:\n${out}${err}")

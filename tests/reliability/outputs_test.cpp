@@ -115,7 +115,8 @@ TEST_P(OutputCutShort, FailsTheRunNamingTheFileAndTheReason) {
     std::vector<std::string> args{"--data-dir", (dir / "data").string(), "--content", quietContent().string()};
     for (const auto& a : c.args) args.push_back(a == "OUT" ? out : a == "SCN" ? scn.string() : a);
     Child::Options o;
-    if (c.window) o.launcher = {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"};
+    // A display number of this process's own: see the screenshot tests.
+    if (c.window) o.launcher = {"xvfb-run", "-n", std::to_string(20200 + ::getpid() % 9000), "-a", "-s", "-screen 0 1280x720x24"};
     if (capped) o.fileSizeLimit = 4096;
     Finished f = runFarm(args, 120, o);
     EXPECT_NE(f.exitCode, 0) << f.how() << "\n" << f.out << f.err;
