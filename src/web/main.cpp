@@ -57,6 +57,15 @@ void end() {
   page_ended(code);
 }
 
+// The page hears each scene the game shows (its loading notice goes then).
+void tellScene() {
+  const std::string& scene = gRun->engine().sceneName();
+  if (scene != gShownScene) {
+    gShownScene = scene;
+    page_scene(scene.c_str());
+  }
+}
+
 void frame() {
   // Held upright, the page's notice covers the game, which waits until the
   // phone is turned back.
@@ -66,11 +75,7 @@ void frame() {
     end();
     return;
   }
-  const std::string& scene = gRun->engine().sceneName();
-  if (scene != gShownScene) {
-    gShownScene = scene;
-    page_scene(scene.c_str());
-  }
+  tellScene();
 }
 
 // A scenario run, whichever way the phone is held: drawn (&window), one of
@@ -86,6 +91,7 @@ void scenarioFrame() {
       return;
     }
   } while (emscripten_get_now() < until);
+  tellScene();
 }
 
 }  // namespace
