@@ -399,3 +399,34 @@ TEST_F(CoreTest, HierarchyOrderIsFileOrder) {
   EXPECT_TRUE(engine.hierarchyBefore(a1, b));
   EXPECT_TRUE(engine.hierarchyBefore(b, r2));
 }
+
+// The record of which objects changed state reaches back over the current and
+// the last frame: a behaviour that looks each frame sees every change, once
+// per change; an older question gets "look at everything".
+TEST_F(CoreTest, StateChangesAreRecordedObjectByObjectOverTwoFrames) {
+  Object& a = engine.createObject("A");
+  Object& b = engine.createObject("B");
+  auto changed = [&](uint64_t since) {
+    std::vector<std::string> names;
+    const bool covered = engine.changesSince(since, [&](Object* o) { names.push_back(o->name()); });
+    if (!covered) names = {"(not covered)"};
+    return names;
+  };
+  frames(1);
+  const uint64_t v0 = engine.stateVersion();
+  a.setActive(false);
+  b.setParent(&a);
+  EXPECT_EQ(changed(v0), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(changed(engine.stateVersion()).empty());
+  frames(1);  // the last frame's changes are still there
+  const uint64_t v1 = engine.stateVersion();
+  auto& r = b.add<Recorder>();
+  r.setEnabled(false);
+  EXPECT_EQ(changed(v0), (std::vector<std::string>{"A", "B", "B"}));
+  EXPECT_EQ(changed(v1), (std::vector<std::string>{"B"}));
+  frames(2);  // two frames on, v0 is out of reach
+  EXPECT_EQ(changed(v0), (std::vector<std::string>{"(not covered)"}));
+  EXPECT_TRUE(changed(engine.stateVersion()).empty());
+  engine.destroy(&a);
+  EXPECT_EQ(changed(engine.stateVersion() - 1), (std::vector<std::string>{"A"}));
+}

@@ -353,3 +353,55 @@ TEST_F(GuidanceTest, MissionStepsMoveOnWithWhatIsShownAndNeverBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wide field of many patches: the guide's pointer and the field's beacon
+// follow the open patches exactly as they are worked and the vehicle moves,
+// and hiding the field (a change above its patches) closes them all.
+TEST_F(GuidanceTest, AWideFieldIsFollowedPatchByPatchAsItIsWorked) {
+  ObjectiveGuide& g = guide();
+  sack->setActive(false);
+  bag->setActive(false);
+  uint32_t seed = 7;
+  auto rnd = [&] { return static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+  for (int i = 0; i < 600; ++i) {
+    Object& p = spot("Patch", "CultivatedPatch", {-150 + 300 * rnd(), 0, -150 + 300 * rnd()}, field);
+    p.add<SpriteRenderer>().setEnabled(false);
+    patches.push_back(&p);
+  }
+  start();
+  auto nearestOpen = [&](Vec3 from) {
+    Object* best = nullptr;
+    float d = 0;
+    for (Object* p : patches) {
+      if (p->get<SpriteRenderer>()->enabled()) continue;
+      float pd = std::hypot(p->position().x - from.x, p->position().z - from.z);
+      if (!best || pd < d) best = p, d = pd;
+    }
+    return best;
+  };
+  for (int round = 0; round < 40; ++round) {
+    vehicle->setPosition({-200 + 400 * rnd(), 0, -200 + 400 * rnd()});
+    // Work the five patches nearest the vehicle, as a plough would.
+    for (int k = 0; k < 5; ++k)
+      if (Object* p = nearestOpen(vehicle->position())) p->get<SpriteRenderer>()->setEnabled(true);
+    frames(8);  // past the guide's tenth of a second
+    ASSERT_EQ(g.target.get(), nearestOpen(vehicle->position())) << "round " << round;
+  }
+  // The field's beacon stands over the middle of what is left.
+  Vec3 sum{};
+  int open = 0;
+  for (Object* p : patches)
+    if (!p->get<SpriteRenderer>()->enabled()) sum += p->position(), ++open;
+  bool found = false;
+  for (Object* b : shownBeacons(g))
+    found = found || (std::fabs(b->position().x - sum.x / open) < 1e-2f && std::fabs(b->position().z - sum.z / open) < 1e-2f);
+  EXPECT_TRUE(found) << "no beacon over the middle of the " << open << " open patches";
+  field->setActive(false);
+  frames(8);
+  EXPECT_EQ(g.target.get(), nullptr);
+  EXPECT_TRUE(shownBeacons(g).empty());
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "game/level/game_manager.h"
@@ -17,6 +19,8 @@ namespace {
 using Mark = std::pair<Vec3, ObjectiveKind>;
 
 float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+int64_t cellKey(int x, int z) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z); }
 
 // Shows or hides only on a change: every change is a scene change for the engine.
 void showIf(Object* o, bool shown) {
@@ -68,6 +72,89 @@ void ObjectiveGuide::gather() {
   gatheredFor_ = root;
   spots_ = root ? collectObjectives(*root, lm->allGrassLogs) : std::vector<ObjectiveSpot>{};
   openFor_ = kNever;
+  others_.clear();
+  spotOf_.clear();
+  holders_.clear();
+  cells_.clear();
+  at_.assign(spots_.size(), Vec3{});
+  cellLo_[0] = cellLo_[1] = 0;
+  cellHi_[0] = cellHi_[1] = -1;
+  for (size_t i = 0; i < spots_.size(); ++i) {
+    Object* o = spots_[i].object.get();
+    spotOf_.emplace(o, i);
+    if (Object* c = o->child(0)) spotOf_.emplace(c, i);
+    for (Object* up = o->parent(); up && holders_.insert(up).second; up = up->parent()) {
+    }
+    if (!fieldWork(i)) {
+      others_.push_back(i);
+      continue;
+    }
+    at_[i] = o->position();
+    const int cx = static_cast<int>(std::floor(at_[i].x / kCell)), cz = static_cast<int>(std::floor(at_[i].z / kCell));
+    if (cells_.empty()) cellLo_[0] = cellHi_[0] = cx, cellLo_[1] = cellHi_[1] = cz;
+    cellLo_[0] = std::min(cellLo_[0], cx), cellHi_[0] = std::max(cellHi_[0], cx);
+    cellLo_[1] = std::min(cellLo_[1], cz), cellHi_[1] = std::max(cellHi_[1], cz);
+    cells_[cellKey(cx, cz)].push_back(i);
+  }
+}
+
+void ObjectiveGuide::recheck(size_t i) {
+  const bool now = objectiveOpen(spots_[i]);
+  if (now == (open_[i] != 0)) return;
+  open_[i] = now;
+  if (!fieldWork(i)) return;
+  const int d = now ? 1 : -1;
+  Tally& t = fieldTally_[spots_[i].group];
+  t.sum += at_[i] * static_cast<float>(d);
+  t.count += d;
+  t.kind = spots_[i].kind;
+  cellOpen_[cellKey(static_cast<int>(std::floor(at_[i].x / kCell)), static_cast<int>(std::floor(at_[i].z / kCell)))] += d;
+  openFieldSpots_ += d;
+}
+
+void ObjectiveGuide::recheckAll() {
+  open_.assign(spots_.size(), 0);
+  fieldTally_.clear();
+  cellOpen_.clear();
+  openFieldSpots_ = 0;
+  for (size_t i = 0; i < spots_.size(); ++i) recheck(i);
+}
+
+size_t ObjectiveGuide::nearestFieldSpot(Vec3 from, float& best) const {
+  constexpr size_t npos = ~size_t{0};
+  size_t found = npos;
+  best = 0;
+  if (openFieldSpots_ <= 0) return npos;
+  const int cx = static_cast<int>(std::floor(from.x / kCell)), cz = static_cast<int>(std::floor(from.z / kCell));
+  auto look = [&](int x, int z) {
+    const int64_t key = cellKey(x, z);
+    auto open = cellOpen_.find(key);
+    if (open == cellOpen_.end() || open->second <= 0) return;
+    for (size_t i : cells_.at(key)) {
+      if (!open_[i]) continue;
+      const float d = flatDistance(at_[i], from);
+      if (found == npos || d < best) found = i, best = d;
+    }
+  };
+  const int reach = std::max({std::abs(cx - cellLo_[0]), std::abs(cx - cellHi_[0]), std::abs(cz - cellLo_[1]),
+                              std::abs(cz - cellHi_[1])});
+  // Rings of cells outwards; a spot in ring r is at least (r - 1) cells away.
+  for (int r = 0; r <= reach; ++r) {
+    if (found != npos && best <= static_cast<float>(r - 1) * kCell) break;
+    auto inX = [&](int x) { return x >= cellLo_[0] && x <= cellHi_[0]; };
+    auto inZ = [&](int z) { return z >= cellLo_[1] && z <= cellHi_[1]; };
+    const int x0 = std::max(cx - r, cellLo_[0]), x1 = std::min(cx + r, cellHi_[0]);
+    const int z0 = std::max(cz - r + 1, cellLo_[1]), z1 = std::min(cz + r - 1, cellHi_[1]);
+    for (int x = x0; x <= x1; ++x) {  // the ring's two rows, corners included
+      if (inZ(cz - r)) look(x, cz - r);
+      if (r > 0 && inZ(cz + r)) look(x, cz + r);
+    }
+    for (int z = z0; z <= z1; ++z) {  // and its two columns between them
+      if (inX(cx - r)) look(cx - r, z);
+      if (r > 0 && inX(cx + r)) look(cx + r, z);
+    }
+  }
+  return found;
 }
 
 void ObjectiveGuide::onLateFrame() {
@@ -84,25 +171,31 @@ void ObjectiveGuide::onLateFrame() {
   const bool driving = vehicle && vehicle->activeInHierarchy() && controls && controls->activeInHierarchy();
   const Vec3 from = vehicle ? vehicle->position() : Vec3{};
 
-  struct Field {
-    Vec3 sum{};
-    int count = 0;
-    ObjectiveKind kind = ObjectiveKind::Field;
-  };
   std::vector<Mark> marks;
-  std::map<int, Field> fields;  // by group
+  std::map<int, Tally> bales;  // rows of bales by group (they move: taken as they are)
   Object* nearest = nullptr;
   ObjectiveKind nearestKind = ObjectiveKind::Sack;
   float best = 0;
-  // Which objectives are open changes only with what is shown or enabled, so
-  // it is worked out again only when the scene's state has changed.
+  // Which objectives are open changes only with what is shown or enabled:
+  // the spots whose objects changed are looked at again, all of them after
+  // a change above them (a level or a field shown) or when the engine's
+  // record does not reach back to the last look.
   if (engine().stateVersion() != openFor_) {
+    bool all = openFor_ == kNever;
+    const bool traced = !all && engine().changesSince(openFor_, [&](Object* changed) {
+      if (all) return;
+      if (holders_.count(changed)) {
+        all = true;
+        return;
+      }
+      auto [a, b] = spotOf_.equal_range(changed);
+      for (auto it = a; it != b; ++it) recheck(it->second);
+    });
+    if (!traced || all) recheckAll();
     openFor_ = engine().stateVersion();
-    open_.clear();
-    for (size_t i = 0; i < spots_.size(); ++i)
-      if (objectiveOpen(spots_[i])) open_.push_back(i);
   }
-  for (size_t i : open_) {
+  for (size_t i : others_) {
+    if (!open_[i]) continue;
     const ObjectiveSpot& s = spots_[i];
     Object* o = s.object.get();
     if (!o) continue;
@@ -110,10 +203,10 @@ void ObjectiveGuide::onLateFrame() {
     if (s.group < 0) {
       marks.push_back({p, s.kind});
     } else {
-      Field& f = fields[s.group];
-      f.sum += p;
-      f.count += 1;
-      f.kind = s.kind;
+      Tally& t = bales[s.group];
+      t.sum += p;
+      t.count += 1;
+      t.kind = s.kind;
     }
     float d = flatDistance(p, from);
     if (!nearest || d < best) {
@@ -122,8 +215,16 @@ void ObjectiveGuide::onLateFrame() {
       best = d;
     }
   }
+  float fieldBest = 0;
+  if (size_t i = nearestFieldSpot(from, fieldBest); i != ~size_t{0} && (!nearest || fieldBest < best)) {
+    nearest = spots_[i].object.get();
+    nearestKind = spots_[i].kind;
+    best = fieldBest;
+  }
   // A field's beacon stands over the middle of what is left to work on it.
-  for (const auto& [group, f] : fields) marks.push_back({f.sum / static_cast<float>(f.count), f.kind});
+  for (const auto* tallies : {&fieldTally_, &bales})
+    for (const auto& [group, f] : *tallies)
+      if (f.count > 0) marks.push_back({f.sum / static_cast<float>(f.count), f.kind});
 
   target = Ref<Object>(nearest);
   targetKind = nearest ? objectiveName(nearestKind) : "";

@@ -66,6 +66,12 @@ void WorkedGround::dress(const ObjectiveSpot& s, Vec3 along) {
   }
 }
 
+void WorkedGround::dressIfWorked(size_t i, Vec3 along) {
+  if (dressed_[i] || !spots_[i].object.get() || !workDone(spots_[i])) return;
+  dressed_[i] = true;
+  dress(spots_[i], along);
+}
+
 void WorkedGround::onLateFrame() {
   LevelManager* lm = LevelManager::instance.get();
   Object* root = lm ? &lm->object() : nullptr;
@@ -73,6 +79,12 @@ void WorkedGround::onLateFrame() {
     gatheredFor_ = root;
     spots_ = root ? collectWorkSpots(*root) : std::vector<ObjectiveSpot>{};
     dressed_.assign(spots_.size(), false);
+    spotOf_.clear();
+    for (size_t i = 0; i < spots_.size(); ++i) {
+      Object* o = spots_[i].object.get();
+      spotOf_.emplace(o, i);
+      if (Object* c = o->child(0)) spotOf_.emplace(c, i);
+    }
     checkedFor_ = ~uint64_t{0};
     // Work done before we looked (none in a fresh level) is not dressed.
     for (size_t i = 0; i < spots_.size(); ++i) dressed_[i] = workDone(spots_[i]);
@@ -80,15 +92,19 @@ void WorkedGround::onLateFrame() {
   // Work is done only by showing, hiding or enabling something: nothing new
   // to dress while the scene's state stays as it was.
   if (spots_.empty() || engine().stateVersion() == checkedFor_) return;
+  const uint64_t since = checkedFor_;
   checkedFor_ = engine().stateVersion();
   GameManager* gm = GameManager::instance.get();
   Object* vehicle = gm ? gm->currentPlayerOperatedVehicle.get() : nullptr;
   const Vec3 along = vehicle ? travelDirection(*vehicle) : Vec3{0, 0, 1};
-  for (size_t i = 0; i < spots_.size(); ++i) {
-    if (dressed_[i] || !spots_[i].object.get() || !workDone(spots_[i])) continue;
-    dressed_[i] = true;
-    dress(spots_[i], along);
-  }
+  // Only the spots whose objects changed; all of them when the engine's
+  // record of changes does not reach back to the last look.
+  const bool traced = since != ~uint64_t{0} && engine().changesSince(since, [&](Object* changed) {
+    auto [from, to] = spotOf_.equal_range(changed);
+    for (auto it = from; it != to; ++it) dressIfWorked(it->second, along);
+  });
+  if (!traced)
+    for (size_t i = 0; i < spots_.size(); ++i) dressIfWorked(i, along);
 }
 
 void WorkedGround::bind() {

@@ -9,6 +9,7 @@
 // became worked since the last frame is dressed.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "game/level/level_objectives.h"
@@ -30,8 +31,13 @@ class WorkedGround : public Behaviour {
   void dress(const ObjectiveSpot& s, Vec3 along);
   Object& piece(const char* name, MeshDesc::Shape shape, Vec3 size, Vec3 color, Vec3 at, Vec3 along);
 
+  void dressIfWorked(size_t i, Vec3 along);
+
   std::vector<ObjectiveSpot> spots_;
   std::vector<bool> dressed_;
+  // The objects whose change can work a spot (the spot, a sown spot's
+  // seedlings), so a frame looks only at the spots that changed.
+  std::unordered_multimap<const Object*, size_t> spotOf_;
   const Object* gatheredFor_ = nullptr;
   uint64_t checkedFor_ = ~uint64_t{0};  // the engine's state version last looked at
 };

@@ -63,7 +63,7 @@ void Engine::collectSubtree(Object& o, std::vector<Object*>& out, bool shownOnly
 
 void Engine::destroy(Object* o) {
   if (!o || o->destroying_) return;
-  noteStateChange();
+  noteStateChange(o);
   std::vector<Object*> all;
   collectSubtree(*o, all, false);
   for (Object* x : all) {
@@ -77,7 +77,7 @@ void Engine::destroy(Object* o) {
 void Engine::destroy(Component* c) {
   if (!c || c->destroying_ || c->owner_->destroying_) return;
   c->destroying_ = true;
-  noteStateChange();
+  noteStateChange(c->owner_);
   c->markDead();
   pendingComponentDestroy_.push_back(c);
 }
@@ -266,6 +266,14 @@ static void compact(std::vector<Ref<Behaviour>>& v) {
 
 void Engine::step(double dt) {
   ++frame_;
+  // Keep the state changes of the last frame and this one.
+  if (changesLost_ || !changes_.empty()) {
+    changesFrom_ = lastFrameFrom_;
+    auto kept = std::find_if(changes_.begin(), changes_.end(), [&](const auto& c) { return c.first > changesFrom_; });
+    changes_.erase(changes_.begin(), kept);
+    if (changesLost_) changesFrom_ = stateVersion_, changes_.clear(), changesLost_ = false;
+  }
+  lastFrameFrom_ = stateVersion_;
   realDt_ = dt;
   realTime_ += dt;
   gameDt_ = dt * timeScale_;

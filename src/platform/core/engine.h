@@ -74,7 +74,25 @@ class Engine {
   // enabled flag or a destroy request may change what isActiveAndEnabled()
   // answers: a service may keep such answers while it stays the same.
   uint64_t stateVersion() const { return stateVersion_; }
-  void noteStateChange() { ++stateVersion_; }
+  void noteStateChange(Object* changed) {
+    ++stateVersion_;
+    if (changes_.size() < kChangesKept) changes_.push_back({stateVersion_, changed});
+    else changesLost_ = true;
+  }
+  // The objects whose state (own shown flag, parent, a component's enabled
+  // flag, a destroy request) changed after `version`, one call of `f` each
+  // (an object changed twice comes twice; a destroyed one must not be used,
+  // only compared). False, with no calls, when the record no longer reaches
+  // back that far: it covers the current and the last frame, so a behaviour
+  // that looks each frame sees every change; others look at everything again.
+  template <class F>
+  bool changesSince(uint64_t version, F&& f) const {
+    if (version < changesFrom_ || changesLost_) return false;
+    // By index, up to the changes made before the call: `f` may change more.
+    for (size_t i = 0, n = changes_.size(); i < n; ++i)
+      if (changes_[i].first > version) f(changes_[i].second);
+    return true;
+  }
 
   // --- frames and clocks ---
   void step(double dt);  // one frame of dt real seconds
@@ -188,6 +206,11 @@ class Engine {
   float timeScale_ = 1;
   uint64_t frame_ = 0;
   uint64_t stateVersion_ = 1;
+  // The record behind changesSince(): changes after changesFrom_, in order.
+  static constexpr size_t kChangesKept = 1 << 16;
+  std::vector<std::pair<uint64_t, Object*>> changes_;
+  uint64_t changesFrom_ = 1, lastFrameFrom_ = 1;
+  bool changesLost_ = false;
   bool quit_ = false;
 
   std::vector<SceneEntry> sceneTable_;

@@ -23,7 +23,7 @@ void Object::setActive(bool active) {
   if (active_ == active || destroying_) return;
   bool wasShown = activeInHierarchy();
   active_ = active;
-  engine_->noteStateChange();
+  engine_->noteStateChange(this);
   bool nowShown = activeInHierarchy();
   if (wasShown != nowShown && !engine_->isLoading()) engine_->notifyShownChanged(*this, nowShown);
 }
@@ -84,7 +84,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
   auto& siblings = parent_ ? parent_->children_ : engine_->roots_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = parent;
-  engine_->noteStateChange();
+  engine_->noteStateChange(this);
   (parent_ ? parent_->children_ : engine_->roots_).push_back(this);
   if (parent_) survives_ = false;
   if (keepWorld) setPositionAndRotation(wp, wr);
@@ -211,7 +211,7 @@ Component* Object::componentOfType(const TypeInfo* type) const {
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (owner_) owner_->engine_->noteStateChange();
+  if (owner_) owner_->engine_->noteStateChange(owner_);
   onEnabledChanged();
 }
 
