@@ -128,7 +128,7 @@ function serve(extraDir) {
       const lines = [];
       page.on('console', (m) => lines.push(m.text()));
       await page.emulate({ viewport: { ...PHONE, deviceScaleFactor: dpr }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
-      await page.goto(`${base}/index.html?scenario=/extra/${path.basename(scn)}&window&frames=602`);
+      await page.goto(`${base}/index.html?scenario=/extra/${path.basename(scn)}&frames=602`);
       await page.waitForFunction(() => window.farmPage && farmPage.exitCode !== null, { timeout: 900000 });
       const median = lines.find((l) => l.startsWith('median frame'));
       console.log(`browser scenario --window, level ${level}, 844x390 at DPR ${dpr}: ${median || 'no frame figure'} ` +

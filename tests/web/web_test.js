@@ -254,7 +254,7 @@ async function scenario(browser, base) {
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   await page.emulate({ viewport: PHONE, userAgent: USER_AGENT });
-  await page.goto(`${base}/index.html?scenario=/source/${scenarioFile}`);
+  await page.goto(`${base}/index.html?scenario=/source/${scenarioFile}&headless`);
   await page.waitForFunction(() => window.farmPage && farmPage.exitCode !== null, { timeout: 900000 });
   const title = await page.title();
   const code = await page.evaluate(() => farmPage.exitCode);
