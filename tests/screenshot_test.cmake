@@ -23,12 +23,8 @@ list(GET size_wh 0 want_width)
 list(GET size_wh 1 want_height)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-# xvfb-run -a takes the first free display from its start number; windows
-# started together by ctest would race for the same one, so each run starts
-# from a number of its own.
-string(MD5 display_hash "${WORK}")
-string(SUBSTRING "${display_hash}" 0 4 display_hash)
-math(EXPR display "100 + 0x${display_hash} % 20000")
+include(${CMAKE_CURRENT_LIST_DIR}/display_number.cmake)
+display_number_for("${WORK}" display)
 # The dummy audio driver runs the mixer thread without a sound card; two
 # rasteriser threads each, since ctest runs many windows side by side.
 execute_process(

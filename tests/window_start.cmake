@@ -5,12 +5,8 @@
 #   -DFARM= -DXVFB_RUN= -DSCN=menu.scn -DWORK=dir
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-# xvfb-run -a takes the first free display from its start number; windows
-# started together by ctest would race for the same one, so each run starts
-# from a number of its own.
-string(MD5 display_hash "${WORK}")
-string(SUBSTRING "${display_hash}" 0 4 display_hash)
-math(EXPR display "100 + 0x${display_hash} % 20000")
+include(${CMAKE_CURRENT_LIST_DIR}/display_number.cmake)
+display_number_for("${WORK}" display)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=SDL_AUDIODRIVER
           ${XVFB_RUN} -n ${display} -a -s "-screen 0 1280x720x24"
