@@ -338,6 +338,7 @@ void makePlane(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
 constexpr size_t kInstFloats = 16;
 constexpr size_t kShadowFloats = 8;
 constexpr size_t kParticleFloats = 10;
+constexpr GLint kOctagonFirst = 4;  // in the corner buffer, after the square
 
 void instanceAttrib(GLuint loc, GLint comps, size_t strideFloats, size_t offsetFloats) {
   gl::EnableVertexAttribArray(loc);
@@ -494,7 +495,11 @@ bool Renderer::init(std::string& error) {
                    dome.indices.data(), GL_STATIC_DRAW);
   }
 
-  const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+  // The square, then the octagon round the unit circle: a round particle
+  // covers nothing outside the circle, and the octagon's corners shade 17%
+  // fewer pixels than the square's.
+  const float k = std::sqrt(2.0f) - 1;
+  const float quad[] = {-1, -1, 1, -1, 1, 1, -1, 1, 1, -k, 1, k, k, 1, -k, 1, -1, k, -1, -k, -k, -1, k, -1};
   gl::GenBuffers(1, &quadVbo_);
   gl::BindBuffer(GL_ARRAY_BUFFER, quadVbo_);
   gl::BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
@@ -876,7 +881,9 @@ void Renderer::draw() {
   gl::Viewport(0, 0, fbW_, fbH_);
   gl::ClearColor(skyHorizon_.x, skyHorizon_.y, skyHorizon_.z, 1);
   gl::DepthMask(GL_TRUE);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Stencil too, though nothing uses it: where depth and stencil share a
+  // buffer, clearing depth alone must keep every stencil value.
+  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   gl::Disable(GL_BLEND);
 
   // Opaque primitives, one instanced call per shape.
@@ -942,6 +949,9 @@ void Renderer::draw() {
 
   gl::DepthMask(GL_TRUE);
   gl::DepthFunc(GL_LESS);
+  // The opaque picture goes to the rasteriser now: a software one draws it
+  // while this thread hands over the rest of the frame and the UI.
+  gl::Flush();
 
   // Blob shadows and particles blend over the opaque picture.
   gl::Enable(GL_BLEND);
@@ -967,7 +977,7 @@ void Renderer::draw() {
     uniform3(particleProgram_, "uFogColor", skyHorizon_);
     gl::BindVertexArray(particleVao_);
     uploadInstances(particleData_, particleVbo_, particleCap_);
-    gl::DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(particleCount_));
+    gl::DrawArraysInstanced(GL_TRIANGLE_FAN, kOctagonFirst, 8, static_cast<GLsizei>(particleCount_));
   }
   gl::DepthMask(GL_TRUE);
   gl::Disable(GL_DEPTH_TEST);
