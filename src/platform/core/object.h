@@ -2,6 +2,7 @@
 // transform and components. An object is shown in the hierarchy when it and
 // all its parents are shown. World transform values are derived and cached.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,13 @@ class Object final : public Tracked {
   Vec3 inverseTransformPoint(Vec3 world) const;
   // Bumped whenever the world transform of this object may have changed.
   unsigned transformVersion() const { return version_; }
+  // Stamps of this object's own placement: the first changes whenever its
+  // local position, scale or parent is set, the second whenever its local
+  // rotation is; neither is ever the same for two objects or two settings.
+  // What a cache of an object's parts keys on, since their world transforms
+  // move with it (a spinning wheel changes only its rotation stamp).
+  uint64_t placeStamp() const { return placeStamp_; }
+  uint64_t turnStamp() const { return turnStamp_; }
 
   // --- components ---
   template <class T>
@@ -135,6 +143,9 @@ class Object final : public Tracked {
   Object(Engine& e, std::string name);
   static bool isGone(const Component& c);
   void markDirty();
+  // New stamps for what was set (place: position, scale or parent; turn:
+  // rotation), then markDirty.
+  void localChanged(bool place, bool turn);
   void updateWorld() const {
     if (dirty_) refreshWorld();
   }
@@ -154,6 +165,7 @@ class Object final : public Tracked {
   mutable Quat worldRot_{};
   mutable bool dirty_ = true;
   unsigned version_ = 0;
+  uint64_t placeStamp_, turnStamp_;
   int colliderCount_ = 0;       // colliders on this object (for the physics move list)
   bool queuedMove_ = false;     // already in the engine's moved-collider list
   friend class Component;
