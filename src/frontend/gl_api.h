@@ -57,7 +57,19 @@ namespace farm::gl {
   X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                  \
   X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)            \
-  X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)
+  X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)                \
+  X(PFNGLISENABLEDPROC, IsEnabled)                                    \
+  X(PFNGLBLENDEQUATIONPROC, BlendEquation)                            \
+  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                    \
+  X(PFNGLSCISSORPROC, Scissor)                                        \
+  X(PFNGLUNIFORM1IPROC, Uniform1i)                                    \
+  X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                            \
+  X(PFNGLGENTEXTURESPROC, GenTextures)                                \
+  X(PFNGLDELETETEXTURESPROC, DeleteTextures)                          \
+  X(PFNGLBINDTEXTUREPROC, BindTexture)                                \
+  X(PFNGLTEXPARAMETERIPROC, TexParameteri)                            \
+  X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                  \
+  X(PFNGLDRAWELEMENTSPROC, DrawElements)
 
 #define FARM_GL_DECLARE(type, name) extern type name;
 FARM_GL_FUNCTIONS(FARM_GL_DECLARE)
