@@ -4,7 +4,11 @@
 #pragma once
 #include <GL/glcorearb.h>
 
+#include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace farm::gl {
 
@@ -56,8 +60,8 @@ namespace farm::gl {
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)        \
   X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                  \
+  X(PFNGLDRAWELEMENTSPROC, DrawElements)                              \
   X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)            \
-  X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)                \
   X(PFNGLISENABLEDPROC, IsEnabled)                                    \
   X(PFNGLBLENDEQUATIONPROC, BlendEquation)                            \
   X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                    \
@@ -68,8 +72,7 @@ namespace farm::gl {
   X(PFNGLDELETETEXTURESPROC, DeleteTextures)                          \
   X(PFNGLBINDTEXTUREPROC, BindTexture)                                \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                            \
-  X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                  \
-  X(PFNGLDRAWELEMENTSPROC, DrawElements)
+  X(PFNGLTEXIMAGE2DPROC, TexImage2D)
 
 #define FARM_GL_DECLARE(type, name) extern type name;
 FARM_GL_FUNCTIONS(FARM_GL_DECLARE)
@@ -82,5 +85,50 @@ bool load(std::string& missing);
 // 330 core and GLSL ES 300 (the version line is added here). Returns 0 and
 // fills error on failure.
 GLuint buildProgram(const char* vertexBody, const char* fragmentBody, std::string& error);
+
+// The copies of a shape as one plain draw takes them (the web build's way,
+// below): every copy's vertices, each vertex followed by its copy's values;
+// and the copies' triangles, each copy's vertices numbered after those of
+// the copies before it. A last, incomplete copy's values are left out.
+void writeCopies(std::span<const float> vertices, size_t vertexFloats, std::span<const float> instances,
+                 size_t instanceFloats, std::vector<float>& out);
+void writeCopyTriangles(std::span<const std::uint16_t> triangles, size_t shapeVertices, size_t copies,
+                        std::vector<GLuint>& out);
+
+// One shape drawn as many copies in one call, each copy with its own values
+// (its placement, colour): the shape's vertex attributes at locations 0, 1,
+// ... and the copy's after them, all floats.
+//
+// Desktop GL draws the copies as one instanced call. In the web build the
+// copies go out as one plain call instead, each copy's vertices followed by
+// its values: WebGL2 drawn by a software rasteriser (a browser without a
+// GPU for it, and the phone build's tests) pays for every instance of an
+// instanced call as for a draw call of its own, and a level shows a
+// thousand of them. Same attributes at the same locations, same triangles
+// in the same order: the same shaders draw the same picture either way.
+class InstancedShape {
+ public:
+  // The shape: vertices (vertexAttribs' sizes summed, per vertex) and its
+  // triangles; instanceAttribs: the sizes of each copy's values. Needs a
+  // current GL context.
+  void create(std::span<const float> vertices, std::span<const std::uint16_t> triangles,
+              std::initializer_list<GLint> vertexAttribs, std::initializer_list<GLint> instanceAttribs);
+  void destroy();
+  // Draws instances.size() / (floats per copy) copies, with the program and
+  // the state already set.
+  void draw(const std::vector<float>& instances);
+
+ private:
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, instVbo_ = 0;
+  GLsizei indexCount_ = 0;
+  size_t vertexFloats_ = 0, instanceFloats_ = 0;
+  size_t capacity_ = 0;  // bytes of the per-frame buffer
+#ifdef FARM_GLES
+  std::vector<float> vertices_;             // the shape, copied for every copy each frame
+  std::vector<std::uint16_t> triangles_;
+  std::vector<float> copies_;               // this frame's vertices of every copy
+  size_t indexedCopies_ = 0;                // copies the index buffer holds
+#endif
+};
 
 }  // namespace farm::gl

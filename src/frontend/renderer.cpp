@@ -190,9 +190,7 @@ void main() {
 // ---------------------------------------------------------------- shapes
 
 struct Renderer::Shape {
-  GLuint vao = 0, vbo = 0, ibo = 0, instVbo = 0;
-  GLsizei indexCount = 0;
-  size_t instCap = 0;
+  gl::InstancedShape copies;
   bool twoSided = false;
 };
 
@@ -288,16 +286,7 @@ void makePlane(std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
   tri(v, idx, 0, 2, 3);
 }
 
-constexpr size_t kInstFloats = 16;
-constexpr size_t kShadowFloats = 8;
-constexpr size_t kParticleFloats = 10;
-
-void instanceAttrib(GLuint loc, GLint comps, size_t strideFloats, size_t offsetFloats) {
-  gl::EnableVertexAttribArray(loc);
-  gl::VertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(strideFloats * sizeof(float)),
-                          reinterpret_cast<const void*>(offsetFloats * sizeof(float)));
-  gl::VertexAttribDivisor(loc, 1);
-}
+constexpr size_t kInstFloats = 16;  // a copy of a mesh: its placement's three rows, its colour
 
 // The meshes drawn: the box and the plane, and the round shapes at levels
 // of detail, finest first. Drawn in this order (a shape's levels together).
@@ -352,27 +341,11 @@ void Renderer::buildShapes() {
     makeModel(m, v, idx);
     auto sh = std::make_unique<Shape>();
     sh->twoSided = m.shape == MeshDesc::Shape::Plane;
-    sh->indexCount = static_cast<GLsizei>(idx.size());
-    gl::GenVertexArrays(1, &sh->vao);
-    gl::BindVertexArray(sh->vao);
-    gl::GenBuffers(1, &sh->vbo);
-    gl::BindBuffer(GL_ARRAY_BUFFER, sh->vbo);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vtx)), v.data(), GL_STATIC_DRAW);
-    gl::EnableVertexAttribArray(0);
-    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vtx), nullptr);
-    gl::EnableVertexAttribArray(1);
-    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vtx), reinterpret_cast<const void*>(sizeof(Vec3)));
-    gl::GenBuffers(1, &sh->ibo);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, sh->ibo);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(),
-                   GL_STATIC_DRAW);
-    gl::GenBuffers(1, &sh->instVbo);
-    gl::BindBuffer(GL_ARRAY_BUFFER, sh->instVbo);
-    for (GLuint k = 0; k < 3; ++k) instanceAttrib(2 + k, 4, kInstFloats, k * 4);
-    instanceAttrib(5, 4, kInstFloats, 12);
+    // Vertex: position, normal. Copy: the placement's three rows, the colour.
+    static_assert(sizeof(Vtx) == 6 * sizeof(float));
+    sh->copies.create({reinterpret_cast<const float*>(v.data()), v.size() * 6}, idx, {3, 3}, {4, 4, 4, 4});
     shapes_.push_back(std::move(sh));
   }
-  gl::BindVertexArray(0);
 }
 
 bool Renderer::init(std::string& error) {
@@ -384,24 +357,13 @@ bool Renderer::init(std::string& error) {
   buildShapes();
   gl::GenVertexArrays(1, &skyVao_);
 
+  // Shadows and particles are quads, two triangles round the centre. A
+  // shadow: centre and alpha, its two axes; a particle: position and size,
+  // colour, stretch and softness.
   const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
-  gl::GenBuffers(1, &quadVbo_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-  gl::BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-  auto quadVao = [&](GLuint& vao, GLuint& inst, size_t stride, std::initializer_list<std::pair<GLint, size_t>> attrs) {
-    gl::GenVertexArrays(1, &vao);
-    gl::BindVertexArray(vao);
-    gl::BindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-    gl::EnableVertexAttribArray(0);
-    gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-    gl::GenBuffers(1, &inst);
-    gl::BindBuffer(GL_ARRAY_BUFFER, inst);
-    GLuint loc = 1;
-    for (auto [comps, offset] : attrs) instanceAttrib(loc++, comps, stride, offset);
-  };
-  quadVao(shadowVao_, shadowVbo_, kShadowFloats, {{4, 0}, {4, 4}});
-  quadVao(particleVao_, particleVbo_, kParticleFloats, {{4, 0}, {4, 4}, {2, 8}});
-  gl::BindVertexArray(0);
+  const uint16_t quadTriangles[6] = {0, 1, 2, 0, 2, 3};
+  shadowQuads_.create(quad, quadTriangles, {2}, {4, 4});
+  particleQuads_.create(quad, quadTriangles, {2}, {4, 4, 2});
   ready_ = true;
   return true;
 }
@@ -409,17 +371,11 @@ bool Renderer::init(std::string& error) {
 void Renderer::shutdown() {
   if (!ready_) return;
   ready_ = false;
-  for (auto& s : shapes_) {
-    gl::DeleteBuffers(1, &s->vbo);
-    gl::DeleteBuffers(1, &s->ibo);
-    gl::DeleteBuffers(1, &s->instVbo);
-    gl::DeleteVertexArrays(1, &s->vao);
-  }
+  for (auto& s : shapes_) s->copies.destroy();
   shapes_.clear();
-  GLuint bufs[3] = {quadVbo_, shadowVbo_, particleVbo_};
-  gl::DeleteBuffers(3, bufs);
-  GLuint vaos[3] = {skyVao_, shadowVao_, particleVao_};
-  gl::DeleteVertexArrays(3, vaos);
+  shadowQuads_.destroy();
+  particleQuads_.destroy();
+  gl::DeleteVertexArrays(1, &skyVao_);
   for (GLuint p : {meshProgram_, skyProgram_, shadowProgram_, particleProgram_}) gl::DeleteProgram(p);
 }
 
@@ -723,19 +679,6 @@ void Renderer::gatherParticles(Engine&, const SceneScan& scan, float dt) {
 
 // ---------------------------------------------------------------- drawing
 
-void Renderer::uploadInstances(const std::vector<float>& data, GLuint vbo, size_t& capacity) {
-  gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
-  size_t bytes = data.size() * sizeof(float);
-  if (bytes > capacity) {
-    capacity = std::max<size_t>(bytes * 3 / 2, 4096);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
-  } else {
-    // Orphan the old storage so the driver need not wait for last frame.
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
-  }
-  if (bytes) gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
-}
-
 void Renderer::draw() {
   if (!ready_) return;
   gl::Viewport(0, 0, fbW_, fbH_);
@@ -744,7 +687,7 @@ void Renderer::draw() {
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl::Disable(GL_BLEND);
 
-  // Opaque primitives, one instanced call per shape.
+  // Opaque primitives, one call per shape for all its copies.
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LESS);
   // The world is left-handed, so outside faces reach the screen clockwise.
@@ -766,10 +709,7 @@ void Renderer::draw() {
     if (sh.twoSided) gl::Disable(GL_CULL_FACE);
     else gl::Enable(GL_CULL_FACE);
     gl::Uniform1f(twoSided, sh.twoSided ? 1.0f : 0.0f);
-    gl::BindVertexArray(sh.vao);
-    uploadInstances(d, sh.instVbo, sh.instCap);
-    gl::DrawElementsInstanced(GL_TRIANGLES, sh.indexCount, GL_UNSIGNED_SHORT, nullptr,
-                              static_cast<GLsizei>(d.size() / kInstFloats));
+    sh.copies.draw(d);
   }
   gl::Disable(GL_CULL_FACE);
 
@@ -799,9 +739,7 @@ void Renderer::draw() {
     gl::PolygonOffset(-1, -2);
     gl::UseProgram(shadowProgram_);
     gl::UniformMatrix4fv(gl::GetUniformLocation(shadowProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
-    gl::BindVertexArray(shadowVao_);
-    uploadInstances(shadowData_, shadowVbo_, shadowCap_);
-    gl::DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(shadowCount_));
+    shadowQuads_.draw(shadowData_);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
   }
   if (particleCount_) {
@@ -812,9 +750,7 @@ void Renderer::draw() {
     uniform3(particleProgram_, "uEye", eye_);
     gl::Uniform1f(gl::GetUniformLocation(particleProgram_, "uFogDensity"), fogDensity_);
     uniform3(particleProgram_, "uFogColor", skyHorizon_);
-    gl::BindVertexArray(particleVao_);
-    uploadInstances(particleData_, particleVbo_, particleCap_);
-    gl::DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(particleCount_));
+    particleQuads_.draw(particleData_);
   }
   gl::DepthMask(GL_TRUE);
   gl::Disable(GL_DEPTH_TEST);

@@ -113,14 +113,12 @@ class Renderer {
     float color[4];
   };
   void buildShapes();
-  void uploadInstances(const std::vector<float>& data, GLuint vbo, size_t& capacity);
   void gatherParticles(Engine& e, const SceneScan& scan, float dt);
 
   bool ready_ = false;
   GLuint meshProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0, particleProgram_ = 0;
-  GLuint skyVao_ = 0, quadVbo_ = 0, shadowVao_ = 0, shadowVbo_ = 0, particleVao_ = 0,
-         particleVbo_ = 0;
-  size_t shadowCap_ = 0, particleCap_ = 0;
+  GLuint skyVao_ = 0;
+  gl::InstancedShape shadowQuads_, particleQuads_;
   std::vector<std::unique_ptr<Shape>> shapes_;  // one per mesh (shape and level of detail)
   std::vector<size_t> modelTriangles_;          // triangles of each mesh
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "game/register.h"
 #include "platform/core/engine.h"
@@ -217,6 +218,68 @@ TEST_F(VehicleTest, FollowCameraBacksOffAndRisesForWhatTheVehicleTows) {
     EXPECT_NEAR(camObj.position().x, 0, 1e-3f);
   }
   EXPECT_NEAR(cam.distance, 0.9f, 1e-6f);  // the level's setting is left as it was
+}
+
+// The camera keeps the towed length between frames; it must measure again
+// whenever what the length reads changes, and only then.
+TEST_F(VehicleTest, TowedLengthIsMeasuredAgainOnlyWhenAPartChanges) {
+  CarController& k = car("Tractor", {0, 0, 0}, 0);
+  Object& tractor = k.object();
+  auto& body = tractor.add<BoxCollider>();
+  body.size = {1.4f, 1.6f, 3.0f};
+  Object& trolley = engine.createObject("Trolley", &tractor);
+  trolley.setLocalPosition({0, 0.5f, -3.0f});
+  Object& bed = engine.createObject("Bed", &trolley);
+  bed.mesh = {MeshDesc::Shape::Box, {2.0f, 1.0f, 4.0f}, {0, 0, 1}};
+  bed.setLocalPosition({0, 0.3f, -2.0f});
+  Object& wheel = engine.createObject("Wheel", &trolley);
+  wheel.mesh = {MeshDesc::Shape::Cylinder, {0.6f, 0.2f, 0.6f}, {0, 0, 0}};
+  wheel.setLocalPosition({1.0f, -0.2f, 0});
+  Object& roller = engine.createObject("Roller", &wheel);  // at the wheel's centre
+  roller.mesh = {MeshDesc::Shape::Cylinder, {0.3f, 0.3f, 0.3f}, {0, 0, 0}};
+  Object& spare = engine.createObject("Spare", &tractor, false);
+  spare.mesh = {MeshDesc::Shape::Box, {1, 1, 1}, {0, 0, 0}};
+  spare.setLocalPosition({0, 0, -12.0f});
+
+  TowedLengthCache cache;
+  cache.of(tractor);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool measures;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, false},
+      {"the tractor drives and turns", [&] {
+         tractor.setPosition({4, 0, 9});
+         tractor.rotate({0, 30, 0});
+       }, false},
+      {"a wheel spins (its roller sits at its centre)", [&] { wheel.rotate({40, 0, 0}); }, false},
+      {"a hidden part moves", [&] { spare.setLocalPosition({0, 0, -14.0f}); }, false},
+      {"the trolley turns: its bed sits off its origin", [&] { trolley.rotate({0, 10, 0}); }, true},
+      {"the bed moves", [&] { bed.setLocalPosition({0, 0.3f, -2.5f}); }, true},
+      {"the bed is scaled", [&] { bed.setLocalScale({1, 1, 1.5f}); }, true},
+      {"the bed's mesh grows", [&] { bed.mesh.size.z = 5.0f; }, true},
+      {"a hidden part is shown", [&] { spare.setActive(true); }, true},
+      {"it is hidden again", [&] { spare.setActive(false); }, true},
+      {"the roller moves off the wheel's centre", [&] { roller.setLocalPosition({0, 0, -0.4f}); }, true},
+      {"now a wheel's spin moves the roller", [&] { wheel.rotate({40, 0, 0}); }, true},
+      {"the bed moves under the tractor itself", [&] { bed.setParent(&tractor); }, true},
+      {"the body's box grows", [&] { body.size.z = 4.0f; }, true},
+      {"the tractor is scaled", [&] { tractor.setLocalScale({1.2f, 1.2f, 1.2f}); }, true},
+      {"a part is destroyed", [&] {
+         wheel.destroy();
+         engine.step(kFrame);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = cache.measured();
+    c.change();
+    const float kept = cache.of(tractor);
+    EXPECT_EQ(cache.measured() - before, c.measures ? 1 : 0);
+    EXPECT_NEAR(kept, towedLength(tractor), 1e-4f);
+  }
 }
 
 TEST_F(VehicleTest, FollowCameraWithoutTargetFollowsTheRunningCar) {

@@ -7,7 +7,12 @@
 
 namespace farm {
 
-Object::Object(Engine& e, std::string name) : engine_(&e), name_(std::move(name)) {}
+namespace {
+uint64_t gLocalStamps = 0;  // the last local stamp handed out (main thread only)
+}  // namespace
+
+Object::Object(Engine& e, std::string name)
+    : engine_(&e), name_(std::move(name)), placeStamp_(++gLocalStamps), turnStamp_(++gLocalStamps) {}
 
 Object::~Object() = default;
 
@@ -88,19 +93,31 @@ void Object::setParent(Object* parent, bool keepWorld) {
   (parent_ ? parent_->children_ : engine_->roots_).push_back(this);
   if (parent_) survives_ = false;
   if (keepWorld) setPositionAndRotation(wp, wr);
-  else markDirty();
+  else localChanged(true, true);
   bool nowShown = activeInHierarchy();
   if (wasShown != nowShown && !engine_->isLoading()) engine_->notifyShownChanged(*this, nowShown);
 }
 
 void Object::markDirty() {
-  ++version_;
+  if (dirty_) return;
   dirty_ = true;
   if (colliderCount_ > 0 && !queuedMove_) {
     queuedMove_ = true;
     engine_->noteColliderMoved(*this);
   }
   for (Object* c : children_) c->markDirty();
+}
+
+uint64_t Object::transformVersion() const {
+  uint64_t v = 0;
+  for (const Object* o = this; o; o = o->parent_) v = std::max({v, o->placeStamp_, o->turnStamp_});
+  return v;
+}
+
+void Object::localChanged(bool place, bool turn) {
+  if (place) placeStamp_ = ++gLocalStamps;
+  if (turn) turnStamp_ = ++gLocalStamps;
+  markDirty();
 }
 
 void Object::refreshWorld() const {
@@ -117,9 +134,9 @@ void Object::refreshWorld() const {
   dirty_ = false;
 }
 
-void Object::setLocalPosition(Vec3 p) { localPos_ = p; markDirty(); }
-void Object::setLocalRotation(Quat q) { localRot_ = q.normalized(); markDirty(); }
-void Object::setLocalScale(Vec3 s) { localScale_ = s; markDirty(); }
+void Object::setLocalPosition(Vec3 p) { localPos_ = p; localChanged(true, false); }
+void Object::setLocalRotation(Quat q) { localRot_ = q.normalized(); localChanged(false, true); }
+void Object::setLocalScale(Vec3 s) { localScale_ = s; localChanged(true, false); }
 
 static Vec3 safeDiv(Vec3 a, Vec3 s) {
   auto d = [](float x, float y) { return std::abs(y) > 1e-8f ? x / y : 0.0f; };
@@ -133,14 +150,14 @@ void Object::setPosition(Vec3 p) {
   } else {
     localPos_ = p;
   }
-  markDirty();
+  localChanged(true, false);
 }
 
 void Object::setRotation(Quat q) {
   q = q.normalized();
   if (parent_) localRot_ = (parent_->rotation().inverse() * q).normalized();
   else localRot_ = q;
-  markDirty();
+  localChanged(false, true);
 }
 
 void Object::setPositionAndRotation(Vec3 p, Quat q) {
@@ -153,7 +170,7 @@ void Object::setPositionAndRotation(Vec3 p, Quat q) {
     localPos_ = p;
     localRot_ = q;
   }
-  markDirty();
+  localChanged(true, true);
 }
 
 void Object::rotate(Vec3 eulerDeg, bool self) {

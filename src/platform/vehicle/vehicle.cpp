@@ -154,14 +154,45 @@ void CarController::bind() {
 
 namespace {
 
-void rearmostPoint(const Object& root, const Object& o, float& rear) {
-  if (!o.activeSelf()) return;
-  if (o.mesh.shape != MeshDesc::Shape::None) {
-    Vec3 s = mul(o.lossyScale(), o.mesh.size);
-    float half = 0.5f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    rear = std::min(rear, root.inverseTransformPoint(o.position()).z - half);
+// Walks the shown parts below the vehicle in its own frame: `at` is a part's
+// position relative to the vehicle's (turned by the vehicle's rotation back,
+// not yet divided by its scale), `turn` its rotation relative to the
+// vehicle's, `scale` its world scale. The same steps as the world transform
+// (Object::refreshWorld) with the vehicle's position and rotation left out.
+struct Frame {
+  Vec3 at{};
+  Quat turn{};
+  Vec3 scale{1, 1, 1};
+};
+
+Frame partFrame(const Frame& parent, const Object& o) {
+  Frame f;
+  f.turn = (parent.turn * o.localRotation()).normalized();
+  f.scale = mul(parent.scale, o.localScale());
+  f.at = parent.at + parent.turn * mul(parent.scale, o.localPosition());
+  return f;
+}
+
+float safeDivide(float a, float s) { return std::fabs(s) > 1e-8f ? a / s : 0.0f; }
+
+template <class Visit>
+void forEachShownPart(const Object& o, const Frame& frame, Visit& visit) {
+  for (const Object* c : o.children()) {
+    if (!c->activeSelf()) continue;
+    Frame f = partFrame(frame, *c);
+    visit(*c, f);
+    forEachShownPart(*c, f, visit);
   }
-  for (const Object* c : o.children()) rearmostPoint(root, *c, rear);
+}
+
+// The shown parts' stamps and looks in walk order, with no transform worked out.
+template <class Visit>
+bool everyShownPart(const Object& o, Visit& visit) {
+  for (const Object* c : o.children()) {
+    if (!c->activeSelf()) continue;
+    if (!visit(*c) || !everyShownPart(*c, visit)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -170,10 +201,63 @@ float towedLength(const Object& vehicle) {
   const auto* body = vehicle.get<BoxCollider>();
   if (!body) return 0;
   const float bodyRear = body->center.z - body->size.z * 0.5f;
+  const Vec3 vehicleScale = vehicle.lossyScale();
   float rear = bodyRear;
-  for (const Object* c : vehicle.children()) rearmostPoint(vehicle, *c, rear);
+  auto visit = [&](const Object& o, const Frame& f) {
+    if (o.mesh.shape == MeshDesc::Shape::None) return;
+    Vec3 s = mul(f.scale, o.mesh.size);
+    float half = 0.5f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    rear = std::min(rear, safeDivide(f.at.z, vehicleScale.z) - half);
+  };
+  Frame root;
+  root.scale = vehicleScale;
+  forEachShownPart(vehicle, root, visit);
   // A hand's breadth of wheel past the body is the vehicle's own.
   return std::max(0.0f, bodyRear - rear - 0.3f);
+}
+
+bool TowedLengthCache::unchanged(const Object& vehicle, const BoxCollider* body) const {
+  if (vehicle_.get() != &vehicle || body_.get() != body) return false;
+  if (body && (body->center != bodyCenter_ || body->size != bodySize_)) return false;
+  if (vehicle.lossyScale() != scale_) return false;
+  size_t i = 0;
+  auto same = [&](const Object& o) {
+    if (i >= parts_.size()) return false;
+    const Part& p = parts_[i++];
+    return p.place == o.placeStamp() && (!p.turnMatters || p.turn == o.turnStamp()) && p.shape == o.mesh.shape &&
+           p.size == o.mesh.size;
+  };
+  return everyShownPart(vehicle, same) && i == parts_.size();
+}
+
+// Records the shown parts below o in walk order; true when one of them sits
+// off its parent's origin, so that turning o moves it.
+bool TowedLengthCache::keepParts(const Object& o) {
+  bool off = false;
+  for (const Object* c : o.children()) {
+    if (!c->activeSelf()) continue;
+    const size_t at = parts_.size();
+    parts_.push_back({c->placeStamp(), c->turnStamp(), false, c->mesh.shape, c->mesh.size});
+    const bool below = keepParts(*c);
+    parts_[at].turnMatters = below;
+    off = off || below || c->localPosition() != Vec3{};
+  }
+  return off;
+}
+
+float TowedLengthCache::of(const Object& vehicle) {
+  const auto* body = vehicle.get<BoxCollider>();
+  if (unchanged(vehicle, body)) return length_;
+  ++measured_;
+  vehicle_ = Ref<Object>(const_cast<Object*>(&vehicle));
+  body_ = Ref<BoxCollider>(const_cast<BoxCollider*>(body));
+  bodyCenter_ = body ? body->center : Vec3{};
+  bodySize_ = body ? body->size : Vec3{};
+  scale_ = vehicle.lossyScale();
+  parts_.clear();
+  keepParts(vehicle);
+  length_ = towedLength(vehicle);
+  return length_;
 }
 
 void FollowCamera::onLateFrame() {
@@ -189,7 +273,7 @@ void FollowCamera::onLateFrame() {
   float yaw = std::atan2(back.x, back.z) * kRadToDeg;
   // A tool or trailer behind the vehicle moves the camera back and up by its
   // length, so it stays under the vehicle in the picture and the road ahead shows.
-  const float towed = towedLength(*t);
+  const float towed = towed_.of(*t);
   Vec3 wantPos = t->position() - back * (distance * kBaseLength + towed) +
                  Vec3{0, height * kBaseLength + towed * kTowedRise, 0};
   Quat wantRot = Quat::euler(pitch, yaw, 0);

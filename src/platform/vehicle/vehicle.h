@@ -7,6 +7,7 @@
 namespace farm {
 
 class RigidBody;
+class BoxCollider;
 
 enum class ControlScheme { TouchButtons, SteeringWheel, Tilt };
 const std::vector<std::string>& farmEnumNames(ControlScheme);
@@ -44,7 +45,38 @@ class CarController : public Behaviour {
 
 // How far, in metres, the shown parts of a vehicle (a tool, a trailer) reach
 // behind its body's box collider along its heading; 0 for the bare vehicle.
+// Measured in the vehicle's own frame: where the vehicle stands or faces
+// does not change it.
 float towedLength(const Object& vehicle);
+
+// towedLength() kept from one frame to the next: worked out again only when
+// the vehicle, its body's box, its scale or a shown part (shown or hidden,
+// moved, re-parented, made or destroyed, its mesh changed, or turned when a
+// part below it sits off its origin) differs from what was read last time. A
+// part's world transform moves with the vehicle every frame; what the length
+// reads of it does not, and a spinning wheel or roller moves nothing it measures.
+class TowedLengthCache {
+ public:
+  float of(const Object& vehicle);
+  // Times the length was worked out (tests).
+  int measured() const { return measured_; }
+
+ private:
+  struct Part {
+    uint64_t place, turn;  // Object::placeStamp() and turnStamp()
+    bool turnMatters;      // a part below it sits off its origin, so turning it moves that part
+    MeshDesc::Shape shape;
+    Vec3 size;
+  };
+  bool unchanged(const Object& vehicle, const BoxCollider* body) const;
+  bool keepParts(const Object& o);
+  Ref<Object> vehicle_;
+  Ref<BoxCollider> body_;
+  Vec3 bodyCenter_{}, bodySize_{}, scale_{};
+  std::vector<Part> parts_;  // the shown parts in walk order
+  float length_ = 0;
+  int measured_ = 0;
+};
 
 // Follows a target from behind: `distance` back and `height` up, looking down
 // at `pitch` degrees. Distances are multiples of the kit's base length (10);
@@ -61,6 +93,7 @@ class FollowCamera : public Behaviour {
 
  private:
   Ref<Object> lastTarget_;   // a new target is taken without easing
+  TowedLengthCache towed_;
 };
 
 // The on-screen driving UI: turns the player's touches, wheel drags, tilt
