@@ -373,19 +373,61 @@ SkyDome makeSkyDome() {
   constexpr int kRingCount = static_cast<int>(std::size(kRings));
   const float deg = 3.14159265f / 180.0f, tau = 6.2831853f;
   SkyDome d;
+  d.ringHeights.assign(std::begin(kRings), std::end(kRings));
   for (float el : kRings)
     for (int i = 0; i < SkyDome::kSegments; ++i) {
       float az = tau * static_cast<float>(i) / SkyDome::kSegments;
       d.dirs.push_back({std::cos(el * deg) * std::cos(az), std::sin(el * deg), std::cos(el * deg) * std::sin(az)});
     }
   auto at = [](int ring, int seg) { return static_cast<uint16_t>(ring * SkyDome::kSegments + seg % SkyDome::kSegments); };
-  for (int r = 0; r + 1 < kRingCount; ++r)
+  for (int r = 0; r + 1 < kRingCount; ++r) {
+    d.bandStart.push_back(d.indices.size());
     for (int i = 0; i < SkyDome::kSegments; ++i) {
       // The rings at the poles are one point: skip the triangle that would be flat.
       if (r > 0) d.indices.insert(d.indices.end(), {at(r, i), at(r, i + 1), at(r + 1, i)});
       if (r + 2 < kRingCount) d.indices.insert(d.indices.end(), {at(r, i + 1), at(r + 1, i + 1), at(r + 1, i)});
     }
+  }
+  d.bandStart.push_back(d.indices.size());
   return d;
+}
+
+std::pair<size_t, size_t> SkyDome::indicesBetween(float lowDeg, float highDeg) const {
+  // Band b lies between rings b and b + 1.
+  size_t first = 0, last = ringHeights.size() - 1;
+  while (first + 1 < last && ringHeights[first + 1] <= lowDeg) ++first;
+  while (last > first + 1 && ringHeights[last - 1] >= highDeg) --last;
+  return {bandStart[first], bandStart[last] - bandStart[first]};
+}
+
+std::pair<float, float> viewHeights(const view::ViewSetup& vs, float aspect, const view::Frustum& frustum) {
+  const float deg = 180.0f / 3.14159265f;
+  const float tanV = std::tan(std::clamp(vs.fovY, 1.0f, 170.0f) * 0.5f / deg), tanH = tanV * aspect;
+  const Vec3 f = vs.rot * Vec3{0, 0, 1}, r = vs.rot * Vec3{1, 0, 0}, u = vs.rot * Vec3{0, 1, 0};
+  // Round the edge of the view: a height between two rays along it can
+  // pass either end's (the top edge is highest in its middle), so the rays
+  // are close together, and the pole is checked apart.
+  float low = 90, high = -90;
+  constexpr int kSteps = 16;
+  for (int k = 0; k < 4 * kSteps; ++k) {
+    float t = -1 + 2 * static_cast<float>(k % kSteps) / kSteps;
+    float x = 0, y = 0;
+    switch (k / kSteps) {
+      case 0: x = t, y = -1; break;
+      case 1: x = 1, y = t; break;
+      case 2: x = -t, y = 1; break;
+      default: x = -1, y = -t; break;
+    }
+    Vec3 d = (f + r * (x * tanH) + u * (y * tanV)).normalized();
+    float h = std::asin(std::clamp(d.y, -1.0f, 1.0f)) * deg;
+    low = std::min(low, h);
+    high = std::max(high, h);
+  }
+  // A pole in view: a point straight above or below the eye passes the side planes.
+  const float out = 0.5f * vs.farPlane;
+  if (view::boxInFrustum(frustum, vs.eye + Vec3{0, out, 0}, {0, 0, 0})) high = 90;
+  if (view::boxInFrustum(frustum, vs.eye - Vec3{0, out, 0}, {0, 0, 0})) low = -90;
+  return {low, high};
 }
 
 Vec3 skyDomeColour(Vec3 dir, Vec3 top, Vec3 horizon, Vec3 sunColor, Vec3 sunDir) {
@@ -452,7 +494,6 @@ bool Renderer::init(std::string& error) {
   buildShapes();
   {
     SkyDome dome = makeSkyDome();
-    skyIndexCount_ = static_cast<GLsizei>(dome.indices.size());
     gl::GenVertexArrays(1, &skyVao_);
     gl::BindVertexArray(skyVao_);
     gl::GenBuffers(1, &skyVbo_);
@@ -465,6 +506,7 @@ bool Renderer::init(std::string& error) {
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo_);
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(dome.indices.size() * sizeof(uint16_t)),
                    dome.indices.data(), GL_STATIC_DRAW);
+    skyDome_ = std::move(dome);
   }
 
   // Shadows are quads, two triangles round the centre (a shadow: centre and
@@ -708,6 +750,11 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
                                       vs.nearPlane, vs.farPlane);
   viewProj_ = proj * view::lookFrom(vs.eye, vs.rot);
   frustum_ = view::frustumOf(viewProj_);
+  {
+    // The dome's bands the view reaches, with the band beyond each end.
+    auto [low, high] = viewHeights(vs, static_cast<float>(fbW_) / static_cast<float>(fbH_), frustum_);
+    skyBands_ = skyDome_.dirs.empty() ? std::pair<size_t, size_t>{0, 0} : skyDome_.indicesBetween(low - 1, high + 1);
+  }
 
   // Which list an instance goes to: the first for fog per vertex, the second
   // (kModelCount further on) for fog per pixel.
@@ -880,7 +927,8 @@ void Renderer::draw() {
   uniform3(skyProgram_, "uSunColor", sunColor_);
   uniform3(skyProgram_, "uSunDir", sunDir_);
   gl::BindVertexArray(skyVao_);
-  gl::DrawElementsInstanced(GL_TRIANGLES, skyIndexCount_, GL_UNSIGNED_SHORT, nullptr, 1);
+  gl::DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(skyBands_.second), GL_UNSIGNED_SHORT,
+                            reinterpret_cast<const void*>(skyBands_.first * sizeof(uint16_t)), 1);
   if (sunInView_) {
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_ONE, GL_ONE);

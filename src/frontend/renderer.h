@@ -13,6 +13,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/gl_api.h"
@@ -91,12 +92,20 @@ struct SkyDome {
   static constexpr int kSegments = 48;  // round each ring
   std::vector<Vec3> dirs;
   std::vector<uint16_t> indices;
+  std::vector<float> ringHeights;  // degrees above the horizon, lowest first
+  std::vector<size_t> bandStart;   // where each band's triangles start in indices, and the end
+  // The first index and the count of the bands that cover every height
+  // from lowDeg to highDeg.
+  std::pair<size_t, size_t> indicesBetween(float lowDeg, float highDeg) const;
 };
 SkyDome makeSkyDome();
 // The dome's colour along a unit direction, as its vertices work it out: the
 // gradient from horizon to top, the haze below, and the sun's wide glow (its
 // disc is drawn apart).
 Vec3 skyDomeColour(Vec3 dir, Vec3 top, Vec3 horizon, Vec3 sunColor, Vec3 sunDir);
+// The lowest and highest heights above the horizon (degrees) that a view
+// sees, for the framebuffer's aspect and the view's frustum.
+std::pair<float, float> viewHeights(const view::ViewSetup& vs, float aspect, const view::Frustum& frustum);
 
 // Whether fog worked out at a shape's vertices and blended across it stays
 // within kFogStrayLimit of the fog at each pixel: for fog of `density` per
@@ -150,7 +159,8 @@ class Renderer {
   Vec3 skyTop_{}, skyHorizon_{}, sunColor_{}, sunDir_{};
   Vec3 sunRight_{}, sunUp_{};  // half the sun quad's sides, across the sun's direction
   bool sunInView_ = false;
-  GLsizei skyIndexCount_ = 0;
+  SkyDome skyDome_;
+  std::pair<size_t, size_t> skyBands_{0, 0};  // first index and count of the dome drawn this frame
   float fogDensity_ = 0.004f;
   float rain_ = 0;
   // A shown mesh placed in the world, before the view decides on it.

@@ -130,3 +130,41 @@ TEST(FogPerVertex, WhereItHoldsTheBlendedFogStaysWithinTheLimitOfTheTrueFog) {
       }
   EXPECT_GT(held, 20);  // the check above ran on most of the table
 }
+
+TEST(SkyDome, DrawsEveryBandAViewCanSeeAndLeavesOutTheRest) {
+  const SkyDome dome = makeSkyDome();
+  const float aspect = 16.0f / 9;
+  auto turned = [](float pitchDeg, float yawDeg, float rollDeg) {
+    return Quat::angleAxis(yawDeg, {0, 1, 0}) * Quat::angleAxis(pitchDeg, {1, 0, 0}) * Quat::angleAxis(rollDeg, {0, 0, 1});
+  };
+  struct Case {
+    const char* what;
+    float pitch, yaw, roll, fovY;
+  } cases[] = {
+      {"level, as behind a tractor", 10, 0, 0, 60}, {"level and wide", 0, 140, 0, 90}, {"rolled", 5, 30, 35, 60},
+      {"looking up", -75, 20, 0, 60},               {"straight up", -90, 0, 0, 60},   {"straight down", 90, 0, 0, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view::ViewSetup vs;
+    vs.eye = {3, 2, -4};
+    vs.rot = turned(c.pitch, c.yaw, c.roll);
+    vs.fovY = c.fovY;
+    const view::Frustum f =
+        view::frustumOf(view::perspective(vs.fovY, aspect, vs.nearPlane, vs.farPlane) * view::lookFrom(vs.eye, vs.rot));
+    auto [low, high] = viewHeights(vs, aspect, f);
+    auto [first, count] = dome.indicesBetween(low - 1, high + 1);
+    // A triangle is seen when a point of it passes the view's planes (its
+    // corners and middle, placed out along their directions).
+    for (size_t t = 0; t < dome.indices.size(); t += 3) {
+      const Vec3 a = dome.dirs[dome.indices[t]], b = dome.dirs[dome.indices[t + 1]], d = dome.dirs[dome.indices[t + 2]];
+      bool seen = false;
+      for (Vec3 p : {a, b, d, (a + b + d) * (1.0f / 3)})
+        seen = seen || view::boxInFrustum(f, vs.eye + p.normalized() * (0.5f * vs.farPlane), {0, 0, 0});
+      if (seen) {
+        EXPECT_TRUE(t >= first && t < first + count) << "triangle " << t / 3;
+      }
+    }
+    EXPECT_LT(count, dome.indices.size());  // no view sees all round
+  }
+}
