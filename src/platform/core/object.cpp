@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/physics/physics.h"
 
 namespace farm {
 
@@ -92,6 +93,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
   engine_->noteStateChange(this);
   (parent_ ? parent_->children_ : engine_->roots_).push_back(this);
   if (parent_) survives_ = false;
+  engine_->physics().parentChanged(*this);
   if (keepWorld) setPositionAndRotation(wp, wr);
   else localChanged(true, true);
   bool nowShown = activeInHierarchy();

@@ -147,8 +147,9 @@ class Object final : public Tracked {
   static bool isGone(const Component& c);
   // Marks the world values (of this object and everything below) to be
   // worked out again. An object already marked has everything below it
-  // marked too, and, where it has colliders, queued for the physics step
-  // (which works it out as it takes it off the queue): the walk stops there.
+  // marked too, and, where it has static colliders, queued for the physics
+  // step or pending there (which files them anew, working out the object):
+  // the walk stops there.
   void markDirty();
   // New stamps for what was set (place: position, scale or parent; turn:
   // rotation), then markDirty.
