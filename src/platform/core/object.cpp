@@ -18,6 +18,8 @@ Object::Object(Engine& e, std::string name)
 Object::~Object() = default;
 
 bool Object::isGone(const Component& c) { return c.destroying_; }
+const TypeInfo* Object::componentType(const Component& c) { return c.type_; }
+const TypeInfo* Object::registeredType(const std::type_info& t) { return Registry::global().find(std::type_index(t)); }
 
 bool Object::activeInHierarchy() const {
   for (const Object* o = this; o; o = o->parent_)
