@@ -326,6 +326,47 @@ TEST_F(CoreTest, TransformsComposeAndDetachKeepsWorldPlace) {
   EXPECT_NEAR(e.z, 30, 1e-3);
 }
 
+// Marking a moved object stops where the objects below are marked already:
+// every grandchild must still see each move of the root, whether or not its
+// world values were read in between, and its transform version must grow.
+TEST_F(CoreTest, MovesAboveAreSeenBelowWhateverWasReadBetween) {
+  Object& root = engine.createObject("root");
+  Object& mid = engine.createObject("mid", &root);
+  Object& leaf = engine.createObject("leaf", &mid);
+  mid.setLocalPosition({0, 0, 1});
+  leaf.setLocalPosition({1, 0, 0});
+  struct Step {
+    const char* what;
+    std::function<void()> move;
+    bool readMid;  // mid's world values read after the move, leaf's not
+    Vec3 leafAt;
+  };
+  const Step steps[] = {
+      {"root moves", [&] { root.setPosition({10, 0, 0}); }, false, {11, 0, 1}},
+      {"root moves again before anything is read", [&] { root.setPosition({20, 0, 0}); }, false, {21, 0, 1}},
+      {"root turns, mid read", [&] { root.setRotation(Quat::euler(0, 90, 0)); }, true, {21, 0, -1}},
+      {"mid moves on its own", [&] { mid.setLocalPosition({0, 0, 2}); }, true, {22, 0, -1}},
+      {"root is scaled", [&] { root.setLocalScale({2, 2, 2}); }, false, {24, 0, -2}},
+      {"leaf moves to another parent", [&] { leaf.setParent(&root, false); }, false, {20, 0, -2}},
+  };
+  uint64_t version = leaf.transformVersion();
+  (void)leaf.position();
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.move();
+    if (st.readMid) (void)mid.position();
+    EXPECT_GT(leaf.transformVersion(), version);
+    version = leaf.transformVersion();
+    Vec3 at = leaf.position();
+    EXPECT_NEAR(at.x, st.leafAt.x, 1e-4f);
+    EXPECT_NEAR(at.y, st.leafAt.y, 1e-4f);
+    EXPECT_NEAR(at.z, st.leafAt.z, 1e-4f);
+  }
+  const uint64_t still = leaf.transformVersion();
+  mid.setLocalPosition({5, 0, 5});  // no longer above leaf
+  EXPECT_EQ(leaf.transformVersion(), still);
+}
+
 TEST_F(CoreTest, OnlyBehavioursWithAFrameHookAreTicked) {
   const TypeInfo* rec = Registry::global().of<Recorder>();
   const TypeInfo* quiet = Registry::global().of<Quiet>();

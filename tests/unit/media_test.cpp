@@ -128,7 +128,7 @@ TEST_F(MediaTest, AClipHoldingStillSetsNothingUntilSomethingElseMovesItsObject) 
   o.get<Animation>()->play("Swing");
   run(0.75);  // past the last move: the clip now holds its pose
   EXPECT_NEAR(o.localPosition().x, 2.0f, 1e-5f);
-  const unsigned held = o.transformVersion(), childHeld = child.transformVersion();
+  const uint64_t held = o.transformVersion(), childHeld = child.transformVersion();
   run(0.5);
   EXPECT_EQ(o.transformVersion(), held);
   EXPECT_EQ(child.transformVersion(), childHeld);

@@ -441,6 +441,42 @@ TEST_F(PhysicsTest, ColliderJoinsABodyAddedLater) {
   EXPECT_EQ(events.size(), 1u);
 }
 
+// A hidden collider of a moving body is never measured, yet leaving the body
+// with the part that holds it must still file it as a static: the arm holding
+// it is taken from the body while it is hidden, then it is shown where the
+// body stands and the body enters it. Once for a collider there from the
+// start, once for one added to a part never measured.
+TEST_F(PhysicsTest, AHiddenColliderThatLeavesItsBodyIsFiledAsAStatic) {
+  for (bool addedLater : {false, true}) {
+    SCOPED_TRACE(addedLater ? "collider added to an unmeasured part" : "collider there from the start");
+    events.clear();
+    Object& cart = collider("Cart", {0, 0, 0}, false, Shape::Box, {0.5f, 0.5f, 0.5f});
+    auto& body = cart.add<RigidBody>();
+    listen(cart);
+    cart.setActive(true);
+    Object& arm = engine.createObject("Arm", &cart);
+    Object& scoop = addedLater ? engine.createObject("Scoop", &arm, false)
+                               : collider("Scoop", {0, 0, 2}, true, Shape::Box, {1, 1, 1}, &arm);
+    if (addedLater) {
+      frames(1);
+      scoop.setLocalPosition({0, 0, 2});
+      scoop.add<BoxCollider>().isTrigger = true;
+    }
+    body.velocity = {6, 0, 0};
+    frames(10);  // the cart drives: its hidden scoop is marked moved, never measured
+    body.velocity = {};
+    frames(1);
+    arm.detach();
+    arm.setPosition(cart.position() - Vec3{0, 0, 2});
+    scoop.setActive(true);
+    frames(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"Cart enter Scoop"}));
+    cart.destroy();
+    arm.destroy();
+    frames(1);
+  }
+}
+
 // ---------------------------------------------------------------- solids
 
 TEST_F(PhysicsTest, SolidPushesOutStopsMotionIntoItAndBeginsOnce) {
@@ -724,6 +760,48 @@ TEST_F(PhysicsTest, AStaticIsFiledAnewWhereverItMovesOrGrows) {
   }
   EXPECT_EQ(events, (std::vector<std::string>{"Cart enter Patch", "Cart leave Patch", "Cart enter Patch",
                                               "Cart leave Patch", "Cart enter Patch"}));
+}
+
+// A trigger below a moved parent is filed anew even when the parent moves
+// several times between steps, or is moved while the trigger's world place
+// was never read since the last step.
+TEST_F(PhysicsTest, ATriggerBelowAMovedParentIsFiledWhereTheParentTakesIt) {
+  Object& gate = engine.createObject("Gate", nullptr, false);
+  Object& arm = engine.createObject("Arm", &gate);
+  Object& beam = collider("Beam", {0, 0, 1}, true, Shape::Box, {1, 1, 1}, &arm);
+  beam.setActive(true);
+  Object& cart = collider("Cart", {30, 0, 1}, false, Shape::Box, {0.5f, 0.5f, 0.5f});
+  cart.add<RigidBody>();
+  listen(cart);
+  gate.setActive(true);
+  cart.setActive(true);
+  struct Move {
+    std::vector<Vec3> gateAt;  // set one after the other before the step
+    size_t contacts;
+  };
+  const Move moves[] = {
+      {{{0, 0, 0}}, 0},
+      {{{10, 0, 0}, {30, 0, 0}}, 1},  // twice: onto the cart
+      {{{0, 0, 0}}, 0},
+      {{{20, 0, 0}, {25, 0, 0}, {30, 0, 0}}, 1},
+      {{{30, 0, 40}}, 0},
+  };
+  for (const Move& m : moves) {
+    for (Vec3 at : m.gateAt) gate.setPosition(at);
+    frames(1);
+    EXPECT_EQ(engine.physics().stats().contacts, m.contacts) << "gate at " << m.gateAt.back().x;
+  }
+  // A collider added to an object whose world place is not worked out yet,
+  // below a parent that then moves.
+  Object& post = engine.createObject("Post", &arm);
+  post.setLocalPosition({0, 0, 3});
+  auto& box = post.add<BoxCollider>();
+  box.isTrigger = true;
+  gate.setPosition({30, 0, -2});
+  frames(1);
+  EXPECT_EQ(engine.physics().stats().contacts, 1u);  // the post, now over the cart
+  EXPECT_EQ(events, (std::vector<std::string>{"Cart enter Beam", "Cart leave Beam", "Cart enter Beam",
+                                              "Cart leave Beam", "Cart enter Post"}));
 }
 
 TEST_F(PhysicsTest, BadCellSizeIsReportedAndReplaced) {

@@ -99,13 +99,19 @@ void Object::setParent(Object* parent, bool keepWorld) {
 }
 
 void Object::markDirty() {
-  ++version_;
+  if (dirty_) return;
   dirty_ = true;
   if (colliderCount_ > 0 && !queuedMove_) {
     queuedMove_ = true;
     engine_->noteColliderMoved(*this);
   }
   for (Object* c : children_) c->markDirty();
+}
+
+uint64_t Object::transformVersion() const {
+  uint64_t v = 0;
+  for (const Object* o = this; o; o = o->parent_) v = std::max({v, o->placeStamp_, o->turnStamp_});
+  return v;
 }
 
 void Object::localChanged(bool place, bool turn) {

@@ -94,8 +94,11 @@ class Object final : public Tracked {
   Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
   Vec3 transformPoint(Vec3 local) const;
   Vec3 inverseTransformPoint(Vec3 world) const;
-  // Bumped whenever the world transform of this object may have changed.
-  unsigned transformVersion() const { return version_; }
+  // Grows whenever the world transform of this object may have changed (its
+  // own placement or rotation, or an ancestor's, was set): the newest stamp
+  // of the object and its ancestors, so that moving a parent costs nothing
+  // per child.
+  uint64_t transformVersion() const;
   // Stamps of this object's own placement: the first changes whenever its
   // local position, scale or parent is set, the second whenever its local
   // rotation is; neither is ever the same for two objects or two settings.
@@ -142,6 +145,10 @@ class Object final : public Tracked {
   friend class Engine;
   Object(Engine& e, std::string name);
   static bool isGone(const Component& c);
+  // Marks the world values (of this object and everything below) to be
+  // worked out again. An object already marked has everything below it
+  // marked too, and, where it has colliders, queued for the physics step
+  // (which works it out as it takes it off the queue): the walk stops there.
   void markDirty();
   // New stamps for what was set (place: position, scale or parent; turn:
   // rotation), then markDirty.
@@ -164,7 +171,6 @@ class Object final : public Tracked {
   mutable Vec3 worldPos_{}, worldScale_{1, 1, 1};
   mutable Quat worldRot_{};
   mutable bool dirty_ = true;
-  unsigned version_ = 0;
   uint64_t placeStamp_, turnStamp_;
   int colliderCount_ = 0;       // colliders on this object (for the physics move list)
   bool queuedMove_ = false;     // already in the engine's moved-collider list

@@ -146,13 +146,16 @@ void Animation::apply(float t) {
   // a full turn instead of standing still.
   Vec3 euler = nr > 0 ? sampleKeys(clip->times, clip->rotations, nr, t) : Vec3{};
   // A clip holding still between equal keys sets nothing: the object (and
-  // every child below it) stays clean, unless something else moved it since.
-  if (appliedValid_ && o.transformVersion() == appliedVersion_ && pos == appliedPos_ && euler == appliedEuler_)
+  // every child below it) stays clean, unless something else set its own
+  // transform since (a move of a parent leaves what the clip set as it was).
+  if (appliedValid_ && o.placeStamp() == appliedPlace_ && o.turnStamp() == appliedTurn_ && pos == appliedPos_ &&
+      euler == appliedEuler_)
     return;
   if (np > 0) o.setLocalPosition(pos);
   if (nr > 0) o.setLocalEulerAngles(euler);
   appliedValid_ = true;
-  appliedVersion_ = o.transformVersion();
+  appliedPlace_ = o.placeStamp();
+  appliedTurn_ = o.turnStamp();
   appliedPos_ = pos;
   appliedEuler_ = euler;
 }

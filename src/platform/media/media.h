@@ -49,10 +49,10 @@ class Animation : public Behaviour {
   float time_ = 0;
   unsigned generation_ = 0;  // bumped by play and stop: an event may start another clip
   bool zeroFired_ = false;   // the time-0 events of this play have run
-  // What apply() last set, and the object's transform version right after:
-  // an unchanged sample on an untouched object is not set again.
+  // What apply() last set, and the object's placement and rotation stamps
+  // right after: an unchanged sample on an untouched object is not set again.
   bool appliedValid_ = false;
-  unsigned appliedVersion_ = 0;
+  uint64_t appliedPlace_ = 0, appliedTurn_ = 0;
   Vec3 appliedPos_{}, appliedEuler_{};
 };
 

@@ -624,7 +624,11 @@ void PhysicsWorld::colliderAdded(Collider& c) {
   s.kind = Impl::Kind::Pending;
   c.id_ = id;
   addPending(m, id);
-  ++c.object().colliderCount_;
+  // An object with colliders is either worked out or queued as moved (see
+  // Object::markDirty); it is worked out now, as its filing needs anyway.
+  Object& o = c.object();
+  ++o.colliderCount_;
+  if (!o.queuedMove_) o.updateWorld();
 }
 
 void PhysicsWorld::colliderRemoved(Collider& c) {
@@ -729,7 +733,9 @@ void PhysicsWorld::beginStep(double dtSeconds) {
   m.pending.clear();
   auto& moved = engine_.movedColliders();
   for (Object* o : moved) {
+    // Off the queue, so worked out now: a move above it marks it again.
     o->queuedMove_ = false;
+    o->updateWorld();
     for (auto& c : o->components())
       if (Collider* col = asCollider(m, *c); col && col->id()) classify(m, col->id(), cellSize);
   }
