@@ -30,6 +30,7 @@ namespace farm::gl {
   X(PFNGLREADPIXELSPROC, ReadPixels)                                  \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                \
   X(PFNGLFINISHPROC, Finish)                                          \
+  X(PFNGLFLUSHPROC, Flush)                                            \
   X(PFNGLCREATESHADERPROC, CreateShader)                              \
   X(PFNGLSHADERSOURCEPROC, ShaderSource)                              \
   X(PFNGLCOMPILESHADERPROC, CompileShader)                            \
@@ -61,7 +62,18 @@ namespace farm::gl {
   X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                  \
   X(PFNGLDRAWELEMENTSPROC, DrawElements)                              \
-  X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)
+  X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)            \
+  X(PFNGLISENABLEDPROC, IsEnabled)                                    \
+  X(PFNGLBLENDEQUATIONPROC, BlendEquation)                            \
+  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                    \
+  X(PFNGLSCISSORPROC, Scissor)                                        \
+  X(PFNGLUNIFORM1IPROC, Uniform1i)                                    \
+  X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                            \
+  X(PFNGLGENTEXTURESPROC, GenTextures)                                \
+  X(PFNGLDELETETEXTURESPROC, DeleteTextures)                          \
+  X(PFNGLBINDTEXTUREPROC, BindTexture)                                \
+  X(PFNGLTEXPARAMETERIPROC, TexParameteri)                            \
+  X(PFNGLTEXIMAGE2DPROC, TexImage2D)
 
 #define FARM_GL_DECLARE(type, name) extern type name;
 FARM_GL_FUNCTIONS(FARM_GL_DECLARE)

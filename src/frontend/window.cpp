@@ -16,7 +16,6 @@
 #include <mutex>
 #include <vector>
 
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
@@ -37,6 +36,7 @@
 #include "frontend/shortcuts.h"
 #include "frontend/ui_layout.h"
 #include "frontend/ui_painter.h"
+#include "frontend/ui_renderer.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
@@ -103,6 +103,7 @@ class WindowPresenter final : public Presenter {
 
   Renderer renderer_;
   FontSet fonts_;
+  UiRenderer uiRenderer_;
   SceneScan scan_;
   UiLayout ui_;
   PointerRouter pointers_;
@@ -147,12 +148,12 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  const char* glslVersion = "#version 300 es", *contextName = "WebGL2";
+  const char* contextName = "WebGL2";
 #else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  const char* glslVersion = "#version 330 core", *contextName = "OpenGL 3.3";
+  const char* contextName = "OpenGL 3.3";
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -195,7 +196,10 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   SDL_GL_GetDrawableSize(window_, &fbW, &fbH);
   fonts_.load(io, winW > 0 ? static_cast<float>(fbW) / static_cast<float>(winW) : 1.0f, o.contentDir);
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-  ImGui_ImplOpenGL3_Init(glslVersion);
+  if (!uiRenderer_.init(io, error)) {
+    shutdown();
+    return false;
+  }
 
   // Tilt steering reads the accelerometer where the device has one.
   if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0)
@@ -244,7 +248,7 @@ void WindowPresenter::shutdown() {
   if (accel_) SDL_SensorClose(accel_);
   accel_ = nullptr;
   if (imgui_) {
-    ImGui_ImplOpenGL3_Shutdown();
+    uiRenderer_.shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     imgui_ = false;
@@ -503,11 +507,11 @@ bool WindowPresenter::present(Engine& e) {
 
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return !quit_;  // nothing to show
 
+  if (shell_.waitForGpu) shell_.waitForGpu();  // the last frame's showing is not this frame's cost
   Uint64 t0 = SDL_GetPerformanceCounter();
   renderer_.prepare(e, scan_, fbW_, fbH_, dt * e.timeScale());
   rain_.step(renderer_.rainIntensity(), dt, ui_.fit());
 
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // A coarse clock (a browser's) can put two frames at the same instant.
   if (ImGui::GetIO().DeltaTime <= 0) ImGui::GetIO().DeltaTime = 1e-4f;
@@ -522,11 +526,12 @@ bool WindowPresenter::present(Engine& e) {
   ImGui::Render();
 
   renderer_.draw();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  uiRenderer_.draw(ImGui::GetDrawData());
   // The frame's cost is the CPU work plus the GPU finishing it, and the swap
   // itself when it does not wait for the display (with vsync the swap's wait
   // is the display's pace, not the frame's cost).
-  gl::Finish();
+  if (shell_.waitForGpu) shell_.waitForGpu();
+  else gl::Finish();
   Uint64 t1 = SDL_GetPerformanceCounter();
   SDL_GL_SwapWindow(window_);
   Uint64 t2 = SDL_GetPerformanceCounter();
@@ -542,7 +547,7 @@ bool WindowPresenter::screenshot(const std::string& file) {
   // The back buffer is undefined after a swap: draw the last frame again
   // (same instances, same UI draw data) and read it before showing anything.
   renderer_.draw();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  uiRenderer_.draw(ImGui::GetDrawData());
   std::vector<unsigned char> px(static_cast<size_t>(fbW_) * static_cast<size_t>(fbH_) * 3);
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl::ReadPixels(0, 0, fbW_, fbH_, GL_RGB, GL_UNSIGNED_BYTE, px.data());
