@@ -509,18 +509,13 @@ bool Renderer::init(std::string& error) {
     skyDome_ = std::move(dome);
   }
 
-  // Shadows are quads, two triangles round the centre (a shadow: centre and
-  // alpha, its two axes). Particles are octagons round the unit circle: a
-  // round particle covers nothing outside the circle, and the octagon's
-  // corners shade 17% fewer pixels than a square's (a particle: position and
-  // size, colour, stretch and softness).
+  // Shadows and particles are quads, two triangles round the centre. A
+  // shadow: centre and alpha, its two axes; a particle: position and size,
+  // colour, stretch and softness.
   const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
   const uint16_t quadTriangles[6] = {0, 1, 2, 0, 2, 3};
   shadowQuads_.create(quad, quadTriangles, {2}, {4, 4});
-  const float k = std::sqrt(2.0f) - 1;
-  const float octagon[16] = {1, -k, 1, k, k, 1, -k, 1, -1, k, -1, -k, -k, -1, k, -1};
-  const uint16_t octagonTriangles[18] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
-  particleQuads_.create(octagon, octagonTriangles, {2}, {4, 4, 2});
+  particleQuads_.create(quad, quadTriangles, {2}, {4, 4, 2});
   // The sun's quad: its corners round the sun's direction.
   gl::GenVertexArrays(1, &sunVao_);
   gl::BindVertexArray(sunVao_);
