@@ -30,6 +30,7 @@ namespace farm::gl {
   X(PFNGLREADPIXELSPROC, ReadPixels)                                  \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                \
   X(PFNGLFINISHPROC, Finish)                                          \
+  X(PFNGLFLUSHPROC, Flush)                                            \
   X(PFNGLCREATESHADERPROC, CreateShader)                              \
   X(PFNGLSHADERSOURCEPROC, ShaderSource)                              \
   X(PFNGLCOMPILESHADERPROC, CompileShader)                            \

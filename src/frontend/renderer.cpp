@@ -25,8 +25,11 @@ namespace {
 // Lighting is worked out per vertex: the sun is a direction and there is no
 // highlight, so on a flat face it is the same at every pixel, and on the
 // round shapes the blend between vertices is hard to tell from per-pixel
-// (a software rasteriser pays for every pixel it shades). Fog stays per
-// pixel: the large ground pieces span from the camera to the horizon.
+// (a software rasteriser pays for every pixel it shades). Fog too, for the
+// shapes small beside their distance from the eye, where the blend between
+// vertices cannot be told from the true fog; the rest (the large ground
+// pieces that span from the camera to the horizon) are drawn a second time
+// with PIXEL_FOG defined, fog worked out at every pixel.
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -41,7 +44,12 @@ uniform vec3 uSunColor;
 uniform vec3 uSkyTop;
 uniform float uTwoSided;
 out vec3 vColor;
+#ifdef PIXEL_FOG
 out vec3 vFromEye;
+#else
+uniform float uFogDensity;
+out float vFog;
+#endif
 void main() {
   mat4 m = transpose(mat4(iRow0, iRow1, iRow2, vec4(0.0, 0.0, 0.0, 1.0)));
   vec4 w = m * vec4(aPos, 1.0);
@@ -50,10 +58,15 @@ void main() {
   // lengths gives the inverse-transpose normal without a matrix inverse.
   vec3 s2 = vec3(dot(l[0], l[0]), dot(l[1], l[1]), dot(l[2], l[2]));
   vec3 n = normalize(l * (aNormal / max(s2, vec3(1e-8))));
-  vFromEye = w.xyz - uEye;
+  vec3 fromEye = w.xyz - uEye;
+#ifdef PIXEL_FOG
+  vFromEye = fromEye;
+#else
+  vFog = clamp(1.0 - exp(-uFogDensity * length(fromEye)), 0.0, 1.0);
+#endif
   // Planes are seen from both sides: light the side facing the camera (the
   // same for every vertex of a flat piece).
-  if (uTwoSided > 0.5 && dot(n, vFromEye) > 0.0) n = -n;
+  if (uTwoSided > 0.5 && dot(n, fromEye) > 0.0) n = -n;
   float diffuse = max(dot(n, uSunDir), 0.0);
   vec3 ground = vec3(0.34, 0.30, 0.24);
   vec3 ambient = mix(ground, uSkyTop, 0.5 + 0.5 * n.y);
@@ -65,52 +78,86 @@ void main() {
 const char* kMeshFS = R"(
 precision highp float;
 in vec3 vColor;
-in vec3 vFromEye;
 uniform vec3 uFogColor;
+#ifdef PIXEL_FOG
+in vec3 vFromEye;
 uniform float uFogDensity;
+#else
+in float vFog;
+#endif
 out vec4 fragColor;
 void main() {
-  float fog = 1.0 - exp(-uFogDensity * length(vFromEye));
-  fragColor = vec4(mix(vColor, uFogColor, clamp(fog, 0.0, 1.0)), 1.0);
+#ifdef PIXEL_FOG
+  float fog = clamp(1.0 - exp(-uFogDensity * length(vFromEye)), 0.0, 1.0);
+#else
+  float fog = vFog;
+#endif
+  fragColor = vec4(mix(vColor, uFogColor, fog), 1.0);
 }
 )";
 
-// The sky fills what the shapes left uncovered, often a third of the screen,
-// so its per-pixel work is kept small: the view ray comes from the vertices
-// (a point on the far plane is linear across the screen before its divide,
-// and the full-screen triangle has w = 1, so interpolating it is exact), and
-// the sun's powers are products instead of pow().
+// The sky fills what the shapes left uncovered, often a third of the screen.
+// Its colour is worked out at the vertices of a dome of directions round the
+// eye, finely enough near the horizon (where the gradient is steepest) and
+// round the sun's glow that the blend between them stays within one step of
+// 255 of the colour worked out per direction; only the sun's small bright disc
+// needs each pixel, and it is drawn on its own quad where it is in view. The
+// dome's directions are projected at infinity and land on the far plane, so
+// the depth test leaves the sky only the pixels nothing else covered.
 const char* kSkyVS = R"(
-uniform mat4 uInvViewProj;
-uniform vec3 uEye;
-out vec3 vRay;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-  vRay = (far.xyz - uEye * far.w) * sign(far.w);
-  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
-}
-)";
-
-const char* kSkyFS = R"(
-precision highp float;
-in vec3 vRay;
+layout(location = 0) in vec3 aDir;
+uniform mat4 uViewProj;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uSunColor;
 uniform vec3 uSunDir;
-out vec4 fragColor;
+out vec3 vColor;
 void main() {
-  vec3 dir = normalize(vRay);
+  vec3 dir = normalize(aDir);
   float h = dir.y;
   vec3 c = h > 0.0 ? mix(uHorizon, uTop, pow(h, 0.55))
                    : mix(uHorizon, uHorizon * 0.88, clamp(-h * 3.0, 0.0, 1.0));
   float s = max(dot(dir, uSunDir), 0.0);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+  vColor = c + uSunColor * (s8 * s2 * 0.15);
+  vec4 p = uViewProj * vec4(dir, 0.0);
+  gl_Position = vec4(p.xy, p.w, p.w);
+}
+)";
+
+const char* kSkyFS = R"(
+precision mediump float;
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// The sun's disc, added over the dome on a quad of directions round the sun.
+const char* kSunVS = R"(
+layout(location = 0) in vec2 aCorner;
+uniform mat4 uViewProj;
+uniform vec3 uSunDir;
+uniform vec3 uSunRight;
+uniform vec3 uSunUp;
+out vec3 vRay;
+void main() {
+  vRay = uSunDir + uSunRight * aCorner.x + uSunUp * aCorner.y;
+  vec4 p = uViewProj * vec4(vRay, 0.0);
+  gl_Position = vec4(p.xy, p.w, p.w);
+}
+)";
+
+const char* kSunFS = R"(
+precision highp float;
+in vec3 vRay;
+uniform vec3 uSunColor;
+uniform vec3 uSunDir;
+out vec4 fragColor;
+void main() {
+  float s = max(dot(normalize(vRay), uSunDir), 0.0);
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16, s64 = s32 * s32;
   float s128 = s64 * s64, s256 = s128 * s128, s512 = s256 * s256;
-  float s10 = s8 * s2, s600 = s512 * s64 * s16 * s8;
-  c += uSunColor * (s600 * 1.5 + s10 * 0.15);
-  fragColor = vec4(c, 1.0);
+  fragColor = vec4(uSunColor * (s512 * s64 * s16 * s8 * 1.5), 1.0);
 }
 )";
 
@@ -315,6 +362,40 @@ void makeModel(const ModelSpec& m, std::vector<Vtx>& v, std::vector<uint16_t>& i
 
 }  // namespace
 
+SkyDome makeSkyDome() {
+  // Heights above the horizon in degrees: close together where pow(h, 0.55)
+  // bends hardest (just above the horizon), at most 8 degrees apart elsewhere
+  // (the sun's glow, which a low sun spreads below the horizon too), and a
+  // kink at h = -1/3 where the haze stops darkening.
+  static constexpr float kRings[] = {-90, -82, -74, -66, -58, -50, -42, -34, -26, -19.47f, -14, -9, -5, -2, 0,
+                                     0.02f, 0.06f, 0.15f, 0.3f, 0.6f, 1, 1.5f, 2.2f, 3, 4, 5.5f, 7, 9, 11.5f,
+                                     14.5f, 18, 22, 26.5f, 31, 38, 45, 52, 59, 66, 73, 80, 86, 90};
+  constexpr int kRingCount = static_cast<int>(std::size(kRings));
+  const float deg = 3.14159265f / 180.0f, tau = 6.2831853f;
+  SkyDome d;
+  for (float el : kRings)
+    for (int i = 0; i < SkyDome::kSegments; ++i) {
+      float az = tau * static_cast<float>(i) / SkyDome::kSegments;
+      d.dirs.push_back({std::cos(el * deg) * std::cos(az), std::sin(el * deg), std::cos(el * deg) * std::sin(az)});
+    }
+  auto at = [](int ring, int seg) { return static_cast<uint16_t>(ring * SkyDome::kSegments + seg % SkyDome::kSegments); };
+  for (int r = 0; r + 1 < kRingCount; ++r)
+    for (int i = 0; i < SkyDome::kSegments; ++i) {
+      // The rings at the poles are one point: skip the triangle that would be flat.
+      if (r > 0) d.indices.insert(d.indices.end(), {at(r, i), at(r, i + 1), at(r + 1, i)});
+      if (r + 2 < kRingCount) d.indices.insert(d.indices.end(), {at(r, i + 1), at(r + 1, i + 1), at(r + 1, i)});
+    }
+  return d;
+}
+
+Vec3 skyDomeColour(Vec3 dir, Vec3 top, Vec3 horizon, Vec3 sunColor, Vec3 sunDir) {
+  float h = dir.y;
+  auto mix = [](Vec3 a, Vec3 b, float t) { return a + (b - a) * t; };
+  Vec3 c = h > 0 ? mix(horizon, top, std::pow(h, 0.55f)) : mix(horizon, horizon * 0.88f, std::clamp(-h * 3, 0.0f, 1.0f));
+  float s = std::max(dot(dir, sunDir), 0.0f);
+  return c + sunColor * (std::pow(s, 10.0f) * 0.15f);
+}
+
 size_t roundDetailFor(float screenRadiusPx, std::span<const int> segments) {
   // The outline of n segments strays from the circle by r (1 - cos(pi / n)).
   for (size_t i = segments.size(); i-- > 1;) {
@@ -324,7 +405,16 @@ size_t roundDetailFor(float screenRadiusPx, std::span<const int> segments) {
   return 0;
 }
 
-Renderer::Renderer() : modelData_(kModelCount) {
+bool fogPerVertexHolds(float density, float size, float distance) {
+  // Across an edge of length `size` whose nearest point is `distance` from
+  // the eye, the true distance bows below the blend of its ends by at most
+  // size^2 / (8 distance), and fog changes by at most `density` per metre;
+  // fog bends with distance too, by at most density^2 size^2 / 8.
+  if (distance <= 0) return false;
+  return density * size * size / 8 * (1 / distance + density) <= kFogStrayLimit;
+}
+
+Renderer::Renderer() : modelData_(2 * kModelCount) {
   for (const ModelSpec& m : kModels) {
     std::vector<Vtx> v;
     std::vector<uint16_t> idx;
@@ -350,20 +440,54 @@ void Renderer::buildShapes() {
 
 bool Renderer::init(std::string& error) {
   meshProgram_ = gl::buildProgram(kMeshVS, kMeshFS, error);
-  if (meshProgram_) skyProgram_ = gl::buildProgram(kSkyVS, kSkyFS, error);
-  if (skyProgram_) shadowProgram_ = gl::buildProgram(kShadowVS, kShadowFS, error);
+  if (meshProgram_) {
+    const std::string define = "#define PIXEL_FOG\n";
+    pixelFogProgram_ = gl::buildProgram((define + kMeshVS).c_str(), (define + kMeshFS).c_str(), error);
+  }
+  if (pixelFogProgram_) skyProgram_ = gl::buildProgram(kSkyVS, kSkyFS, error);
+  if (skyProgram_) sunProgram_ = gl::buildProgram(kSunVS, kSunFS, error);
+  if (sunProgram_) shadowProgram_ = gl::buildProgram(kShadowVS, kShadowFS, error);
   if (shadowProgram_) particleProgram_ = gl::buildProgram(kParticleVS, kParticleFS, error);
   if (!particleProgram_) return false;
   buildShapes();
-  gl::GenVertexArrays(1, &skyVao_);
+  {
+    SkyDome dome = makeSkyDome();
+    skyIndexCount_ = static_cast<GLsizei>(dome.indices.size());
+    gl::GenVertexArrays(1, &skyVao_);
+    gl::BindVertexArray(skyVao_);
+    gl::GenBuffers(1, &skyVbo_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dome.dirs.size() * sizeof(Vec3)), dome.dirs.data(),
+                   GL_STATIC_DRAW);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    gl::GenBuffers(1, &skyIbo_);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo_);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(dome.indices.size() * sizeof(uint16_t)),
+                   dome.indices.data(), GL_STATIC_DRAW);
+  }
 
-  // Shadows and particles are quads, two triangles round the centre. A
-  // shadow: centre and alpha, its two axes; a particle: position and size,
-  // colour, stretch and softness.
+  // Shadows are quads, two triangles round the centre (a shadow: centre and
+  // alpha, its two axes). Particles are octagons round the unit circle: a
+  // round particle covers nothing outside the circle, and the octagon's
+  // corners shade 17% fewer pixels than a square's (a particle: position and
+  // size, colour, stretch and softness).
   const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
   const uint16_t quadTriangles[6] = {0, 1, 2, 0, 2, 3};
   shadowQuads_.create(quad, quadTriangles, {2}, {4, 4});
-  particleQuads_.create(quad, quadTriangles, {2}, {4, 4, 2});
+  const float k = std::sqrt(2.0f) - 1;
+  const float octagon[16] = {1, -k, 1, k, k, 1, -k, 1, -1, k, -1, -k, -k, -1, k, -1};
+  const uint16_t octagonTriangles[18] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
+  particleQuads_.create(octagon, octagonTriangles, {2}, {4, 4, 2});
+  // The sun's quad: its corners round the sun's direction.
+  gl::GenVertexArrays(1, &sunVao_);
+  gl::BindVertexArray(sunVao_);
+  gl::GenBuffers(1, &sunVbo_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, sunVbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+  gl::EnableVertexAttribArray(0);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  gl::BindVertexArray(0);
   ready_ = true;
   return true;
 }
@@ -375,8 +499,12 @@ void Renderer::shutdown() {
   shapes_.clear();
   shadowQuads_.destroy();
   particleQuads_.destroy();
-  gl::DeleteVertexArrays(1, &skyVao_);
-  for (GLuint p : {meshProgram_, skyProgram_, shadowProgram_, particleProgram_}) gl::DeleteProgram(p);
+  GLuint bufs[3] = {skyVbo_, skyIbo_, sunVbo_};
+  gl::DeleteBuffers(3, bufs);
+  GLuint vaos[2] = {skyVao_, sunVao_};
+  gl::DeleteVertexArrays(2, vaos);
+  for (GLuint p : {meshProgram_, pixelFogProgram_, skyProgram_, sunProgram_, shadowProgram_, particleProgram_})
+    gl::DeleteProgram(p);
 }
 
 size_t Renderer::instanceCount() const {
@@ -387,7 +515,8 @@ size_t Renderer::instanceCount() const {
 
 size_t Renderer::triangleCount() const {
   size_t n = 0;
-  for (size_t m = 0; m < kModelCount; ++m) n += modelData_[m].size() / kInstFloats * modelTriangles_[m];
+  for (size_t m = 0; m < modelData_.size(); ++m)
+    n += modelData_[m].size() / kInstFloats * modelTriangles_[m % kModelCount];
   return n;
 }
 
@@ -578,8 +707,16 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   view::Mat4 proj = view::perspective(vs.fovY, static_cast<float>(fbW_) / static_cast<float>(fbH_),
                                       vs.nearPlane, vs.farPlane);
   viewProj_ = proj * view::lookFrom(vs.eye, vs.rot);
-  invViewProj_ = view::inverse(viewProj_);
   frustum_ = view::frustumOf(viewProj_);
+
+  // Which list an instance goes to: the first for fog per vertex, the second
+  // (kModelCount further on) for fog per pixel.
+  fogDensity_ = std::max(0.0f, e.sky().fogDensity);
+  auto fogSlot = [&](Vec3 centre, Vec3 half) {
+    float size = 2 * half.length();
+    float distance = (centre - eye_).length() - 0.5f * size;
+    return fogPerVertexHolds(fogDensity_, size, distance) ? size_t{0} : kModelCount;
+  };
 
   // The instances in view; round shapes at the detail their size on screen needs.
   for (const Placed& m : placed_) {
@@ -598,12 +735,11 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
     } else if (shape == MeshDesc::Shape::Plane) {
       model = kPlaneModel;
     }
-    pushInstance(modelData_[model], view::trs(m.pos, m.rot, m.scale), m.color);
+    pushInstance(modelData_[model + fogSlot(m.pos, m.half)], view::trs(m.pos, m.rot, m.scale), m.color);
   }
 
   // A sprite renderer paints its picture flat over its object's footprint
   // (on the top of its mesh, if it has one): worked soil on a field patch.
-  auto& planes = modelData_[kPlaneModel];
   for (SpriteRenderer* sr : scan.sprites) {
     const Object& o = sr->object();
     const MeshDesc& m = o.mesh;
@@ -621,10 +757,23 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
       ++culled_;
       continue;
     }
-    pushInstance(planes, view::trs(centre, q, Vec3{s.x, 1, s.z}), sr->color);
+    pushInstance(modelData_[kPlaneModel + fogSlot(centre, half)], view::trs(centre, q, Vec3{s.x, 1, s.z}), sr->color);
   }
 
   sunDir_ = Vec3{-0.35f, 0.8f, -0.5f}.normalized();
+  // The disc fades below a quarter of a step of 255 within 9 degrees of the
+  // sun's centre: its quad spans that much on each side.
+  const float sunHalf = std::tan(9.0f * 3.14159265f / 180.0f);
+  sunRight_ = cross(Vec3{0, 1, 0}, sunDir_).normalized() * sunHalf;
+  sunUp_ = cross(sunDir_, sunRight_).normalized() * sunHalf;
+  {
+    // The frustum's side planes pass through the eye, so a quad of
+    // directions is in view as a quad placed any distance out along them.
+    const float out = 0.5f * vs.farPlane;
+    Vec3 reach{std::fabs(sunRight_.x) + std::fabs(sunUp_.x), std::fabs(sunRight_.y) + std::fabs(sunUp_.y),
+               std::fabs(sunRight_.z) + std::fabs(sunUp_.z)};
+    sunInView_ = view::boxInFrustum(frustum_, eye_ + sunDir_ * out, reach * out);
+  }
   shadowData_.clear();
   shadowCount_ = 0;
   for (const auto& c : casters) {
@@ -643,7 +792,6 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   skyTop_ = sky->topColor;
   skyHorizon_ = sky->horizonColor;
   sunColor_ = sky->sunColor;
-  fogDensity_ = std::max(0.0f, e.sky().fogDensity);
 
   gatherParticles(e, scan, dt);
 }
@@ -684,7 +832,9 @@ void Renderer::draw() {
   gl::Viewport(0, 0, fbW_, fbH_);
   gl::ClearColor(skyHorizon_.x, skyHorizon_.y, skyHorizon_.z, 1);
   gl::DepthMask(GL_TRUE);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Stencil too, though nothing uses it: where depth and stencil share a
+  // buffer, clearing depth alone must keep every stencil value.
+  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   gl::Disable(GL_BLEND);
 
   // Opaque primitives, one call per shape for all its copies.
@@ -693,23 +843,29 @@ void Renderer::draw() {
   // The world is left-handed, so outside faces reach the screen clockwise.
   gl::FrontFace(GL_CW);
   gl::CullFace(GL_BACK);
-  gl::UseProgram(meshProgram_);
-  gl::UniformMatrix4fv(gl::GetUniformLocation(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
-  uniform3(meshProgram_, "uEye", eye_);
-  uniform3(meshProgram_, "uSunDir", sunDir_);
-  uniform3(meshProgram_, "uSunColor", sunColor_);
-  uniform3(meshProgram_, "uSkyTop", skyTop_);
-  uniform3(meshProgram_, "uFogColor", skyHorizon_);
-  gl::Uniform1f(gl::GetUniformLocation(meshProgram_, "uFogDensity"), fogDensity_);
-  const GLint twoSided = gl::GetUniformLocation(meshProgram_, "uTwoSided");
-  for (size_t s = 0; s < shapes_.size(); ++s) {
-    Shape& sh = *shapes_[s];
-    const auto& d = modelData_[s];
-    if (d.empty()) continue;
-    if (sh.twoSided) gl::Disable(GL_CULL_FACE);
-    else gl::Enable(GL_CULL_FACE);
-    gl::Uniform1f(twoSided, sh.twoSided ? 1.0f : 0.0f);
-    sh.copies.draw(d);
+  // The shapes with fog per vertex first, then the large pieces with fog per
+  // pixel: mostly the ground, which the depth test then spares where the
+  // shapes already stand on it.
+  for (int pixelFog = 0; pixelFog < 2; ++pixelFog) {
+    const GLuint program = pixelFog ? pixelFogProgram_ : meshProgram_;
+    gl::UseProgram(program);
+    gl::UniformMatrix4fv(gl::GetUniformLocation(program, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+    uniform3(program, "uEye", eye_);
+    uniform3(program, "uSunDir", sunDir_);
+    uniform3(program, "uSunColor", sunColor_);
+    uniform3(program, "uSkyTop", skyTop_);
+    uniform3(program, "uFogColor", skyHorizon_);
+    gl::Uniform1f(gl::GetUniformLocation(program, "uFogDensity"), fogDensity_);
+    const GLint twoSided = gl::GetUniformLocation(program, "uTwoSided");
+    for (size_t s = 0; s < shapes_.size(); ++s) {
+      Shape& sh = *shapes_[s];
+      const auto& d = modelData_[s + (pixelFog ? kModelCount : 0)];
+      if (d.empty()) continue;
+      if (sh.twoSided) gl::Disable(GL_CULL_FACE);
+      else gl::Enable(GL_CULL_FACE);
+      gl::Uniform1f(twoSided, sh.twoSided ? 1.0f : 0.0f);
+      sh.copies.draw(d);
+    }
   }
   gl::Disable(GL_CULL_FACE);
 
@@ -718,17 +874,32 @@ void Renderer::draw() {
   gl::DepthFunc(GL_LEQUAL);
   gl::DepthMask(GL_FALSE);
   gl::UseProgram(skyProgram_);
-  gl::UniformMatrix4fv(gl::GetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, invViewProj_.data());
-  uniform3(skyProgram_, "uEye", eye_);
+  gl::UniformMatrix4fv(gl::GetUniformLocation(skyProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
   uniform3(skyProgram_, "uTop", skyTop_);
   uniform3(skyProgram_, "uHorizon", skyHorizon_);
   uniform3(skyProgram_, "uSunColor", sunColor_);
   uniform3(skyProgram_, "uSunDir", sunDir_);
   gl::BindVertexArray(skyVao_);
-  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  gl::DrawElementsInstanced(GL_TRIANGLES, skyIndexCount_, GL_UNSIGNED_SHORT, nullptr, 1);
+  if (sunInView_) {
+    gl::Enable(GL_BLEND);
+    gl::BlendFunc(GL_ONE, GL_ONE);
+    gl::UseProgram(sunProgram_);
+    gl::UniformMatrix4fv(gl::GetUniformLocation(sunProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+    uniform3(sunProgram_, "uSunDir", sunDir_);
+    uniform3(sunProgram_, "uSunRight", sunRight_);
+    uniform3(sunProgram_, "uSunUp", sunUp_);
+    uniform3(sunProgram_, "uSunColor", sunColor_);
+    gl::BindVertexArray(sunVao_);
+    gl::DrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    gl::Disable(GL_BLEND);
+  }
 
   gl::DepthMask(GL_TRUE);
   gl::DepthFunc(GL_LESS);
+  // The opaque picture goes to the rasteriser now: a software one draws it
+  // while this thread hands over the rest of the frame and the UI.
+  gl::Flush();
 
   // Blob shadows and particles blend over the opaque picture.
   gl::Enable(GL_BLEND);

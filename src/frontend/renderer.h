@@ -84,6 +84,26 @@ bool blobShadowFor(const ShadowCaster& c, const std::vector<GroundPiece>& ground
 constexpr float kOutlinePx = 0.75f;
 size_t roundDetailFor(float screenRadiusPx, std::span<const int> segments);
 
+// The sky's dome: unit directions round the eye in rings by height above
+// the horizon, and the triangles between them. Its colours are worked out at
+// these directions and blended across the triangles.
+struct SkyDome {
+  static constexpr int kSegments = 48;  // round each ring
+  std::vector<Vec3> dirs;
+  std::vector<uint16_t> indices;
+};
+SkyDome makeSkyDome();
+// The dome's colour along a unit direction, as its vertices work it out: the
+// gradient from horizon to top, the haze below, and the sun's wide glow (its
+// disc is drawn apart).
+Vec3 skyDomeColour(Vec3 dir, Vec3 top, Vec3 horizon, Vec3 sunColor, Vec3 sunDir);
+
+// Whether fog worked out at a shape's vertices and blended across it stays
+// within kFogStrayLimit of the fog at each pixel: for fog of `density` per
+// metre over a shape `size` across whose nearest point is `distance` away.
+constexpr float kFogStrayLimit = 0.5f / 255.0f;
+bool fogPerVertexHolds(float density, float size, float distance);
+
 class Renderer {
  public:
   Renderer();
@@ -116,17 +136,21 @@ class Renderer {
   void gatherParticles(Engine& e, const SceneScan& scan, float dt);
 
   bool ready_ = false;
-  GLuint meshProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0, particleProgram_ = 0;
-  GLuint skyVao_ = 0;
+  GLuint meshProgram_ = 0, pixelFogProgram_ = 0, skyProgram_ = 0, sunProgram_ = 0, shadowProgram_ = 0,
+         particleProgram_ = 0;
+  GLuint skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0, sunVao_ = 0, sunVbo_ = 0;
   gl::InstancedShape shadowQuads_, particleQuads_;
   std::vector<std::unique_ptr<Shape>> shapes_;  // one per mesh (shape and level of detail)
   std::vector<size_t> modelTriangles_;          // triangles of each mesh
 
   // This frame.
   int fbW_ = 1, fbH_ = 1;
-  view::Mat4 viewProj_, invViewProj_;
+  view::Mat4 viewProj_;
   Vec3 eye_{}, camRight_{1, 0, 0}, camUp_{0, 1, 0};
   Vec3 skyTop_{}, skyHorizon_{}, sunColor_{}, sunDir_{};
+  Vec3 sunRight_{}, sunUp_{};  // half the sun quad's sides, across the sun's direction
+  bool sunInView_ = false;
+  GLsizei skyIndexCount_ = 0;
   float fogDensity_ = 0.004f;
   float rain_ = 0;
   // A shown mesh placed in the world, before the view decides on it.
@@ -138,7 +162,8 @@ class Renderer {
   };
   std::vector<Placed> placed_;
   view::Frustum frustum_;
-  std::vector<std::vector<float>> modelData_;  // instances, one list per mesh
+  // Instances, one list per mesh with fog per vertex, then one per mesh with fog per pixel.
+  std::vector<std::vector<float>> modelData_;
   size_t culled_ = 0;
   std::vector<float> shadowData_, particleData_;
   size_t shadowCount_ = 0, particleCount_ = 0;

@@ -1,0 +1,132 @@
+// How finely the renderer works out colour where it blends between
+// vertices instead of working it out at every pixel: the sky's dome and fog
+// per vertex, each against the colour worked out exactly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/renderer.h"
+
+using namespace farm;
+
+namespace {
+
+Vec3 clamp01(Vec3 c) { return {std::clamp(c.x, 0.0f, 1.0f), std::clamp(c.y, 0.0f, 1.0f), std::clamp(c.z, 0.0f, 1.0f)}; }
+
+float steps(Vec3 a, Vec3 b) {
+  Vec3 d = clamp01(a) - clamp01(b);
+  return 255 * std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+}
+
+// The ten levels' skies: top, horizon, sun colour.
+struct Sky {
+  Vec3 top, horizon, sunColor;
+};
+const Sky kLevelSkies[] = {
+    {{0.33f, 0.55f, 0.92f}, {0.78f, 0.87f, 0.96f}, {1, 0.95f, 0.85f}},
+    {{0.36f, 0.4f, 0.48f}, {0.6f, 0.63f, 0.68f}, {0.75f, 0.75f, 0.75f}},
+    {{0.28f, 0.5f, 0.95f}, {0.85f, 0.9f, 0.98f}, {1, 0.96f, 0.85f}},
+    {{0.48f, 0.52f, 0.58f}, {0.7f, 0.72f, 0.74f}, {0.8f, 0.8f, 0.78f}},
+    {{0.45f, 0.6f, 0.88f}, {0.95f, 0.85f, 0.68f}, {1, 0.85f, 0.6f}},
+    {{0.3f, 0.52f, 0.92f}, {0.8f, 0.88f, 0.97f}, {1, 0.95f, 0.85f}},
+    {{0.38f, 0.58f, 0.9f}, {0.9f, 0.88f, 0.8f}, {1, 0.93f, 0.8f}},
+    {{0.42f, 0.5f, 0.62f}, {0.72f, 0.76f, 0.8f}, {0.9f, 0.88f, 0.8f}},
+    {{0.4f, 0.6f, 0.9f}, {0.96f, 0.9f, 0.72f}, {1, 0.92f, 0.7f}},
+    {{0.5f, 0.62f, 0.86f}, {0.98f, 0.8f, 0.6f}, {1, 0.8f, 0.55f}},
+};
+// The game's sun, and a low one whose glow reaches below the horizon.
+const Vec3 kSuns[] = {{-0.35f, 0.8f, -0.5f}, {1, 0.18f, 0.3f}};
+
+}  // namespace
+
+TEST(SkyDome, BlendsWithinOneStepOf255OfTheColourWorkedOutPerDirection) {
+  const SkyDome dome = makeSkyDome();
+  ASSERT_EQ(dome.indices.size() % 3, 0u);
+  for (const Sky &sky : kLevelSkies)
+    for (Vec3 sunDir : kSuns) {
+      SCOPED_TRACE(testing::Message() << "sky with top " << sky.top.x << " " << sky.top.y << " " << sky.top.z
+                                      << ", sun " << sunDir.x << " " << sunDir.y << " " << sunDir.z);
+      const Vec3 sun = sunDir.normalized();
+      auto colour = [&](Vec3 dir) { return skyDomeColour(dir.normalized(), sky.top, sky.horizon, sky.sunColor, sun); };
+      float worst = 0;
+      for (size_t t = 0; t < dome.indices.size(); t += 3) {
+        const Vec3 p[3] = {dome.dirs[dome.indices[t]], dome.dirs[dome.indices[t + 1]], dome.dirs[dome.indices[t + 2]]};
+        const Vec3 c[3] = {colour(p[0]), colour(p[1]), colour(p[2])};
+        // The rasteriser blends linearly across the flat triangle in space.
+        constexpr int n = 8;
+        for (int i = 0; i <= n; ++i)
+          for (int j = 0; i + j <= n; ++j) {
+            float u = static_cast<float>(i) / n, v = static_cast<float>(j) / n, w = 1 - u - v;
+            Vec3 at = p[0] * w + p[1] * u + p[2] * v;
+            worst = std::max(worst, steps(c[0] * w + c[1] * u + c[2] * v, colour(at)));
+          }
+      }
+      EXPECT_LE(worst, 1.0f);
+    }
+}
+
+TEST(SkyDome, LeavesNoDirectionUncovered) {
+  const SkyDome dome = makeSkyDome();
+  // Directions spread over the sphere (a spiral), the poles and the horizon
+  // included: each must pass through one of the dome's triangles.
+  std::vector<Vec3> dirs = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {0.3f, 0.0001f, -0.95f}};
+  for (int k = 0; k < 400; ++k) {
+    float y = 1 - 2 * (k + 0.5f) / 400, r = std::sqrt(1 - y * y), a = 2.39996f * k;
+    dirs.push_back({r * std::cos(a), y, r * std::sin(a)});
+  }
+  for (Vec3 d : dirs) {
+    bool hit = false;
+    for (size_t t = 0; t < dome.indices.size() && !hit; t += 3) {
+      const Vec3 a = dome.dirs[dome.indices[t]], b = dome.dirs[dome.indices[t + 1]], c = dome.dirs[dome.indices[t + 2]];
+      // The ray from the eye along d crosses the triangle: d lies on the
+      // inner side of the three planes through the eye and each edge.
+      Vec3 n = cross(b - a, c - a);
+      float s = dot(n, a) > 0 ? 1.0f : -1.0f;
+      const float slack = -1e-6f;
+      hit = dot(d, n) * s > 0 && dot(cross(a, b), d) * s >= slack && dot(cross(b, c), d) * s >= slack &&
+            dot(cross(c, a), d) * s >= slack;
+    }
+    EXPECT_TRUE(hit) << d.x << " " << d.y << " " << d.z;
+  }
+}
+
+TEST(FogPerVertex, HoldsOnlyWhereTheBlendStaysWithinTheLimit) {
+  struct Case {
+    const char *what;
+    float density, size, distance;
+    bool holds;
+  } cases[] = {
+      {"a sack beside the camera", 0.004f, 1, 2, true},
+      {"a tractor ahead", 0.004f, 4, 8, true},
+      {"a fence post far off", 0.004f, 0.4f, 150, true},
+      {"a barn far across the fields", 0.004f, 20, 300, true},
+      {"a barn across the yard", 0.004f, 20, 60, false},
+      {"the ground under the camera", 0.004f, 400, 1, false},
+      {"a road running off to the horizon", 0.004f, 200, 20, false},
+      {"a large shape the camera stands in", 0.004f, 10, 0, false},
+      {"no fog", 0, 400, 1, true},
+  };
+  for (const Case &c : cases) EXPECT_EQ(fogPerVertexHolds(c.density, c.size, c.distance), c.holds) << c.what;
+}
+
+TEST(FogPerVertex, WhereItHoldsTheBlendedFogStaysWithinTheLimitOfTheTrueFog) {
+  // The worst edge: `size` long, square to the view, its middle `distance`
+  // away, blended between its ends against the fog worked out along it.
+  int held = 0;
+  for (float density : {0.002f, 0.004f, 0.02f})
+    for (float size : {0.5f, 2.0f, 8.0f, 30.0f, 120.0f})
+      for (float distance : {0.5f, 3.0f, 15.0f, 80.0f, 400.0f}) {
+        if (!fogPerVertexHolds(density, size, distance)) continue;
+        ++held;
+        auto fog = [&](float d) { return 1 - std::exp(-density * d); };
+        const float end = std::hypot(distance, size / 2);
+        float worst = 0;
+        for (int i = 0; i <= 64; ++i) {
+          float x = (static_cast<float>(i) / 64 - 0.5f) * size;
+          worst = std::max(worst, std::fabs(fog(end) - fog(std::hypot(distance, x))));
+        }
+        EXPECT_LE(worst, kFogStrayLimit) << density << " " << size << " " << distance;
+      }
+  EXPECT_GT(held, 20);  // the check above ran on most of the table
+}
