@@ -60,13 +60,10 @@ target_link_options(farm PRIVATE
   -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_farm_controls,_farm_vehicle_position,_farm_median_frame_ms,_farm_ad_showing,_farm_stored,_farm_frames
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json
-  # The UI's GL state answered on the page's side, without a round trip to the GPU.
-  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/src/web/webgl_state.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   # The fonts the desktop takes from the system (scripts/setup installs them)
   # go with the page, where the painter looks first: the content's fonts/.
   "SHELL:--preload-file ${FARM_TEXT_FONT}@/content/fonts/DejaVuSans-Bold.ttf"
   "SHELL:--preload-file ${FARM_ICON_FONT}@/content/fonts/fontawesome-webfont.ttf")
-set_property(TARGET farm APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/content/scenes/scenes.json
-             ${CMAKE_SOURCE_DIR}/src/web/webgl_state.js)
+set_property(TARGET farm APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/content/scenes/scenes.json)
 configure_file(src/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

@@ -507,6 +507,7 @@ bool WindowPresenter::present(Engine& e) {
 
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return !quit_;  // nothing to show
 
+  if (shell_.waitForGpu) shell_.waitForGpu();  // the last frame's showing is not this frame's cost
   Uint64 t0 = SDL_GetPerformanceCounter();
   renderer_.prepare(e, scan_, fbW_, fbH_, dt * e.timeScale());
   rain_.step(renderer_.rainIntensity(), dt, ui_.fit());
@@ -529,7 +530,8 @@ bool WindowPresenter::present(Engine& e) {
   // The frame's cost is the CPU work plus the GPU finishing it, and the swap
   // itself when it does not wait for the display (with vsync the swap's wait
   // is the display's pace, not the frame's cost).
-  gl::Finish();
+  if (shell_.waitForGpu) shell_.waitForGpu();
+  else gl::Finish();
   Uint64 t1 = SDL_GetPerformanceCounter();
   SDL_GL_SwapWindow(window_);
   Uint64 t2 = SDL_GetPerformanceCounter();

@@ -11,6 +11,10 @@ namespace farm {
 struct WindowShell {
   // The device's sideways tilt, -1..1; empty: SDL's accelerometer.
   std::function<float()> tilt;
+  // Waits until the GPU has drawn all it was sent, for the frame's timing;
+  // empty: glFinish. A browser's finish waits for nothing (the page reads a
+  // pixel back instead where it times its frames).
+  std::function<void()> waitForGpu;
 };
 
 std::unique_ptr<Presenter> makeWindowPresenter();

@@ -13,6 +13,7 @@
 #include "app/runner.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/driving_controls.h"
+#include "frontend/gl_api.h"
 #include "frontend/scene_scan.h"
 #include "frontend/ui_layout.h"
 #include "frontend/window.h"
@@ -39,10 +40,20 @@ EM_JS(void, page_ended, (int code), {
 std::unique_ptr<farm::GameSession> gRun;
 farm::Presenter* gPresenter = nullptr;
 std::string gShownScene;
+bool gScenarioRun = false;
 
 std::unique_ptr<farm::Presenter> makePagePresenter() {
   farm::WindowShell shell;
   shell.tilt = [] { return page_tilt(); };
+  // A scenario run's frames are timed as the desktop times its own: the
+  // CPU's work and the GPU's drawing of it, waited for by reading a pixel
+  // back. The player's game never waits: its frame overlaps the GPU's
+  // drawing of the last one.
+  if (gScenarioRun)
+    shell.waitForGpu = [] {
+      unsigned char px[4];
+      farm::gl::ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    };
   auto p = farm::makeWindowPresenter(std::move(shell));
   gPresenter = p.get();
   return p;
@@ -179,6 +190,7 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
 
 int main(int argc, char** argv) {
   farm::setAutoplayDriver(&farm::playAllLevels);
+  for (int i = 1; i < argc; ++i) gScenarioRun = gScenarioRun || std::string(argv[i]) == "--scenario";
   if (int code = farm::startRun(argc, argv, &makePagePresenter, gRun); code >= 0) {
     page_ended(code);
     return code;

@@ -4,6 +4,15 @@
 // frame time of a level played by its solution in the page at a phone's
 // viewport, beside the same run in a desktop window under Xvfb.
 //
+// The frame figures of the two are the same measure: from the frame's
+// first drawing work to the GPU having drawn it (the desktop waits with
+// glFinish, the page by reading a pixel back, since WebGL's finish waits
+// for nothing), without the present. The desktop runs at the page's sizes
+// in CSS pixels and at the pixel count of its canvas at DPR 3. Free play in
+// the page adds the pace a player sees: the browser's frame intervals, its
+// compositing and headless Chromium's read-back of each shown frame
+// included, held to the display's 60 Hz.
+//
 //   NODE_PATH=$(scripts/web --node) node tests/web/web_measure.js SOURCE BUILD_WEB FARM [LEVEL]
 'use strict';
 const fs = require('fs');
@@ -56,7 +65,10 @@ function serve(extraDir) {
   return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
 }
 
+const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
+
 (async () => {
+  console.log(`load average ${load()} (${os.cpus().length} cores)`);
   sizes();
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'farm-measure-'));
   const scn = levelScenario(work);
@@ -119,7 +131,7 @@ function serve(extraDir) {
       const d = ms.slice(1).map((v, i) => v - ms[i]).sort((a, b) => a - b);
       console.log(`browser free play, level ${level}, 844x390 at DPR ${dpr}: median frame interval ` +
                   `${d[d.length >> 1].toFixed(2)} ms over ${d.length} frames (the display's pace is 16.7 ms); ` +
-                  `the game's own draw ${(await call('farm_median_frame_ms')).toFixed(2)} ms`);
+                  `the page's CPU side of a frame ${(await call('farm_median_frame_ms')).toFixed(2)} ms (menus included)`);
       await page.close();
     }
 
@@ -131,8 +143,8 @@ function serve(extraDir) {
       await page.goto(`${base}/index.html?scenario=/extra/${path.basename(scn)}&frames=602`);
       await page.waitForFunction(() => window.farmPage && farmPage.exitCode !== null, { timeout: 900000 });
       const median = lines.find((l) => l.startsWith('median frame'));
-      console.log(`browser scenario --window, level ${level}, 844x390 at DPR ${dpr}: ${median || 'no frame figure'} ` +
-                  '(CPU side only: WebGL\'s finish does not wait for the GPU process)');
+      console.log(`browser scenario drawn, level ${level}, 844x390 at DPR ${dpr} ` +
+                  `(${844 * dpr}x${390 * dpr} pixels): ${median || 'no frame figure'}`);
       await page.close();
     }
   } finally {
@@ -140,7 +152,7 @@ function serve(extraDir) {
     server.close();
   }
   if (farmExe) {
-    for (const size of ['1280x720', '844x390']) {
+    for (const size of ['1280x720', '844x390', '2532x1170']) {
       const [w, h] = size.split('x');
       const data = fs.mkdtempSync(path.join(work, 'data-'));
       const r = spawnSync('xvfb-run', ['-a', '-s', `-screen 0 ${w}x${h}x24`, farmExe, '--window', '--size', size,
@@ -150,4 +162,5 @@ function serve(extraDir) {
     }
   }
   fs.rmSync(work, { recursive: true, force: true });
+  console.log(`load average ${load()}`);
 })();
