@@ -20,6 +20,7 @@ class Recorder : public Behaviour {
  public:
   std::string label = "r";
   Ref<Object> showOnStart;
+  std::function<void()> onFrameDo;  // runs after noting the frame
   bool throwOnFrame = false;
   void onCreate() override { note(label + ".create"); }
   void onEnable() override { note(label + ".enable"); }
@@ -31,6 +32,7 @@ class Recorder : public Behaviour {
   void onFrame() override {
     if (throwOnFrame) throw std::runtime_error("boom");
     note(label + ".frame");
+    if (onFrameDo) onFrameDo();
   }
   void onDisable() override { note(label + ".disable"); }
   void onDestroy() override { note(label + ".destroy"); }
@@ -365,6 +367,43 @@ TEST_F(CoreTest, MovesAboveAreSeenBelowWhateverWasReadBetween) {
   const uint64_t still = leaf.transformVersion();
   mid.setLocalPosition({5, 0, 5});  // no longer above leaf
   EXPECT_EQ(leaf.transformVersion(), still);
+}
+
+// Whether a ticking behaviour is shown and enabled is kept between frames
+// until the scene's state changes: a hook that hides, disables or destroys a
+// later one, or shows an earlier one again, is seen in the same frame.
+TEST_F(CoreTest, AFrameHookSeesWhatAnEarlierHookChangedThatFrame) {
+  Recorder& first = make("first");
+  Recorder& hid = make("hid");
+  Recorder& off = make("off");
+  Object& holder = engine.createObject("holder");
+  make("under", true, &holder);
+  Recorder& gone = make("gone");
+  frames(1);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> frame;
+  };
+  const Case cases[] = {
+      {"nothing changes", [] {}, {"first.frame", "hid.frame", "off.frame", "under.frame", "gone.frame"}},
+      {"the first hides the next", [&] { hid.object().setActive(false); }, {"first.frame", "hid.disable", "off.frame", "under.frame", "gone.frame"}},
+      {"then disables one", [&] { off.setEnabled(false); }, {"first.frame", "off.disable", "under.frame", "gone.frame"}},
+      {"then hides a parent", [&] { holder.setActive(false); }, {"first.frame", "under.disable", "gone.frame"}},
+      {"then destroys one alone, its object kept", [&] { gone.destroy(); }, {"first.frame", "gone.disable", "gone.destroy"}},
+      {"then shows all again", [&] {
+         hid.object().setActive(true);
+         off.setEnabled(true);
+         holder.setActive(true);
+       }, {"first.frame", "hid.enable", "off.enable", "under.enable", "hid.frame", "off.frame", "under.frame"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    first.onFrameDo = c.change;
+    calls.clear();
+    frames(1);
+    EXPECT_EQ(calls, c.frame);
+  }
 }
 
 TEST_F(CoreTest, OnlyBehavioursWithAFrameHookAreTicked) {

@@ -190,6 +190,33 @@ TEST_F(PhysicsTest, ScaledObjectsScaleTheirColliders) {
 
 // ---------------------------------------------------------------- who hears
 
+// Colliders and bodies are found by their type record rather than a cast of
+// every component: the first live one in component order, before and after
+// their classes register again (each run registers them).
+TEST_F(PhysicsTest, CollidersAndBodiesAreFoundInComponentOrderAcrossRegistrations) {
+  Object& o = engine.createObject("Cart", nullptr, false);
+  auto& sphere = o.add<SphereCollider>();
+  auto& first = o.add<BoxCollider>();
+  auto& second = o.add<BoxCollider>();
+  EXPECT_EQ(o.get<RigidBody>(), nullptr);
+  auto& body = o.add<RigidBody>();
+  const TypeInfo* boxType = first.type();
+  for (int registration = 0; registration < 2; ++registration) {
+    SCOPED_TRACE(registration ? "registered again" : "as registered");
+    EXPECT_EQ(o.get<SphereCollider>(), &sphere);
+    EXPECT_EQ(o.get<BoxCollider>(), &first);
+    EXPECT_EQ(o.get<RigidBody>(), &body);
+    EXPECT_EQ(first.type(), boxType);
+    EXPECT_EQ(first.typeName(), "BoxCollider");
+    registerPlatformTypes();
+  }
+  first.destroy();  // gone for lookups at once, removed at the end of the frame
+  EXPECT_EQ(o.get<BoxCollider>(), &second);
+  frames(1);
+  EXPECT_EQ(o.get<BoxCollider>(), &second);
+  EXPECT_EQ(o.getInParents<RigidBody>(), &body);
+}
+
 TEST_F(PhysicsTest, ChildColliderReportsToItsBodysBehaviours) {
   Object& tractor = engine.createObject("Tractor", nullptr, false);
   tractor.add<RigidBody>();

@@ -45,7 +45,11 @@ class Behaviour : public Component {
   // Runs an operation of the method table now (as a control would).
   bool callOperation(const std::string& op, const Value& arg = {});
 
-  const std::string& className() const { return typeName(); }
+  // Asked for every hook the engine calls: read from the type at hand.
+  const std::string& className() const {
+    const TypeInfo* t = type();
+    return t ? t->name : typeName();
+  }
   bool hasStarted() const { return started_; }
 
  protected:
@@ -57,6 +61,10 @@ class Behaviour : public Component {
   bool live_ = false;     // onEnable has run without a matching onDisable
   bool started_ = false;
   bool queued_ = false;   // waiting in the start queue
+  // isActiveAndEnabled() as of the engine's state version tickedAt_: the
+  // frame loops ask every ticking behaviour every frame (Engine::ticks).
+  bool tickedWas_ = false;
+  uint64_t tickedAt_ = 0;
 };
 
 // The component as a behaviour, or null. A registered type answers from its

@@ -260,6 +260,16 @@ void Engine::setTimeScale(float s) {
   trace_.emit({"timescale", text, {{"value", static_cast<double>(s)}}});
 }
 
+bool Engine::ticks(Behaviour& b) {
+  if (!b.live_) return false;
+  // Whether it is shown and enabled changes only with the state version.
+  if (b.tickedAt_ != stateVersion_) {
+    b.tickedWas_ = b.isActiveAndEnabled();
+    b.tickedAt_ = stateVersion_;
+  }
+  return b.tickedWas_;
+}
+
 static void compact(std::vector<Ref<Behaviour>>& v) {
   v.erase(std::remove_if(v.begin(), v.end(), [](const Ref<Behaviour>& r) { return !r.get(); }), v.end());
 }
@@ -296,7 +306,7 @@ void Engine::step(double dt) {
   for (size_t i = 0; i < ticking_.size(); ++i) {
     Behaviour* b = ticking_[i].get();
     if (!b) { sawDead = true; continue; }
-    if (b->live_ && b->isActiveAndEnabled()) guard(b->className(), "onFrame", [&] { b->onFrame(); });
+    if (ticks(*b)) guard(b->className(), "onFrame", [&] { b->onFrame(); });
   }
 
   auto run = [this](Behaviour& b, const std::string& op) {
@@ -316,7 +326,7 @@ void Engine::step(double dt) {
   for (size_t i = 0; i < lateTicking_.size(); ++i) {
     Behaviour* b = lateTicking_[i].get();
     if (!b) { sawDead = true; continue; }
-    if (b->live_ && b->isActiveAndEnabled()) guard(b->className(), "onLateFrame", [&] { b->onLateFrame(); });
+    if (ticks(*b)) guard(b->className(), "onLateFrame", [&] { b->onLateFrame(); });
   }
 
   endOfFrameDestroy();

@@ -176,6 +176,8 @@ class Engine {
   void behaviourShown(Behaviour& b);
   void behaviourHidden(Behaviour& b);
   void queueStart(Behaviour& b);
+  // A ticking behaviour gets this frame's hook: live, shown and enabled.
+  bool ticks(Behaviour& b);
   void endOfFrameDestroy();
   void destroyNow(Object* o);
   void destroyComponentNow(Component* c);

@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/physics/physics.h"
 
 namespace farm {
 
@@ -17,6 +18,8 @@ Object::Object(Engine& e, std::string name)
 Object::~Object() = default;
 
 bool Object::isGone(const Component& c) { return c.destroying_; }
+const TypeInfo* Object::componentType(const Component& c) { return c.type_; }
+const TypeInfo* Object::registeredType(const std::type_info& t) { return Registry::global().find(std::type_index(t)); }
 
 bool Object::activeInHierarchy() const {
   for (const Object* o = this; o; o = o->parent_)
@@ -92,6 +95,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
   engine_->noteStateChange(this);
   (parent_ ? parent_->children_ : engine_->roots_).push_back(this);
   if (parent_) survives_ = false;
+  engine_->physics().parentChanged(*this);
   if (keepWorld) setPositionAndRotation(wp, wr);
   else localChanged(true, true);
   bool nowShown = activeInHierarchy();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -110,6 +112,20 @@ class Object final : public Tracked {
   // --- components ---
   template <class T>
   T* get() const {
+    // A final registered class (a body, a box) is told by its type record:
+    // no dynamic_cast for every other component of a moving object.
+    if constexpr (std::is_final_v<T>) {
+      if (const TypeInfo* type = typeOf<T>()) {
+        for (auto& c : components_) {
+          if (componentType(*c) == type) {
+            if (!isGone(*c)) return static_cast<T*>(c.get());
+          } else if (!componentType(*c)) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(*c)) return t;
+          }
+        }
+        return nullptr;
+      }
+    }
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(*c)) return t;
     return nullptr;
@@ -145,10 +161,21 @@ class Object final : public Tracked {
   friend class Engine;
   Object(Engine& e, std::string name);
   static bool isGone(const Component& c);
+  static const TypeInfo* componentType(const Component& c);
+  // T's record in the global registry, or null; kept once found (a record
+  // stays where it is when its class registers again).
+  static const TypeInfo* registeredType(const std::type_info& t);
+  template <class T>
+  static const TypeInfo* typeOf() {
+    static const TypeInfo* found = nullptr;
+    if (!found) found = registeredType(typeid(T));
+    return found;
+  }
   // Marks the world values (of this object and everything below) to be
   // worked out again. An object already marked has everything below it
-  // marked too, and, where it has colliders, queued for the physics step
-  // (which works it out as it takes it off the queue): the walk stops there.
+  // marked too, and, where it has static colliders, queued for the physics
+  // step or pending there (which files them anew, working out the object):
+  // the walk stops there.
   void markDirty();
   // New stamps for what was set (place: position, scale or parent; turn:
   // rotation), then markDirty.

@@ -54,8 +54,15 @@ Registry& Registry::global() {
 
 TypeInfo& Registry::add(std::type_index t, TypeInfo info) {
   auto& slot = byType_[t];
-  if (slot) byName_.erase(slot->name);
-  slot = std::make_unique<TypeInfo>(std::move(info));
+  // Registered again (each run registers its classes): the record is
+  // replaced in place, so that pointers to it (components' types, lookups
+  // kept by of()) stay good.
+  if (slot) {
+    byName_.erase(slot->name);
+    *slot = std::move(info);
+  } else {
+    slot = std::make_unique<TypeInfo>(std::move(info));
+  }
   byName_[slot->name] = slot.get();
   return *slot;
 }

@@ -83,8 +83,17 @@ class Registry {
   TypeInfo& add(std::type_index t, TypeInfo info);
   const TypeInfo* find(const std::string& name) const;
   const TypeInfo* find(std::type_index t) const;
+  // Looked up once per class and registry (a record, once made, stays where
+  // it is): the map compares type names, and some callers ask every frame.
   template <class T>
-  const TypeInfo* of() const { return find(std::type_index(typeid(T))); }
+  const TypeInfo* of() const {
+    static const Registry* from = nullptr;
+    static const TypeInfo* found = nullptr;
+    if (from == this && found) return found;
+    from = this;
+    found = find(std::type_index(typeid(T)));
+    return found;
+  }
   std::vector<const TypeInfo*> all() const;
 
  private:

@@ -624,11 +624,7 @@ void PhysicsWorld::colliderAdded(Collider& c) {
   s.kind = Impl::Kind::Pending;
   c.id_ = id;
   addPending(m, id);
-  // An object with colliders is either worked out or queued as moved (see
-  // Object::markDirty); it is worked out now, as its filing needs anyway.
-  Object& o = c.object();
-  ++o.colliderCount_;
-  if (!o.queuedMove_) o.updateWorld();
+  ++c.object().colliderCount_;
 }
 
 void PhysicsWorld::colliderRemoved(Collider& c) {
@@ -662,6 +658,8 @@ void PhysicsWorld::bodyRemoved(RigidBody& b) {
     addPending(m, id);
   }
 }
+
+void PhysicsWorld::parentChanged(Object& o) { markSubtreePending(*impl_, o); }
 
 void PhysicsWorld::objectHidden(Object& o) {
   for (auto& c : o.components())
@@ -732,12 +730,15 @@ void PhysicsWorld::beginStep(double dtSeconds) {
   }
   m.pending.clear();
   auto& moved = engine_.movedColliders();
+  // A static is filed anew, which works out its object's world place (so a
+  // move above it marks and queues it again). A body's collider is measured
+  // every step anyway; moving never changes which body it goes with (a new
+  // parent or body marks it pending instead).
   for (Object* o : moved) {
-    // Off the queue, so worked out now: a move above it marks it again.
     o->queuedMove_ = false;
-    o->updateWorld();
     for (auto& c : o->components())
-      if (Collider* col = asCollider(m, *c); col && col->id()) classify(m, col->id(), cellSize);
+      if (Collider* col = asCollider(m, *c); col && col->id() && m.slots[col->id()].kind != Impl::Kind::Body)
+        classify(m, col->id(), cellSize);
   }
   moved.clear();
 

@@ -126,6 +126,9 @@ class PhysicsWorld {
   void colliderRemoved(Collider& c);
   void bodyAdded(RigidBody& b);
   void bodyRemoved(RigidBody& b);
+  // The engine calls this when an object gets a new parent: the colliders
+  // at and below it may now move with another body, or with none.
+  void parentChanged(Object& o);
   // The engine calls this as an object with colliders stops being shown in
   // the hierarchy: its contacts end at once, without leave events.
   void objectHidden(Object& o);

@@ -349,10 +349,16 @@ void DrivingUI::bind() {
 
 // --- driving hint ---
 
+namespace {
+
+const std::string& schemeText(const DrivingHint& h, ControlScheme scheme) {
+  return scheme == ControlScheme::SteeringWheel ? h.wheelText : scheme == ControlScheme::Tilt ? h.tiltText : h.touchText;
+}
+
+}  // namespace
+
 std::string DrivingHint::textFor(ControlScheme scheme, bool keys) const {
-  const std::string& base = scheme == ControlScheme::SteeringWheel ? wheelText
-                            : scheme == ControlScheme::Tilt        ? tiltText
-                                                                   : touchText;
+  const std::string& base = schemeText(*this, scheme);
   if (!keys || keysText.empty()) return base;
   return base.empty() ? keysText : base + " \u00b7 " + keysText;
 }
@@ -360,7 +366,14 @@ std::string DrivingHint::textFor(ControlScheme scheme, bool keys) const {
 void DrivingHint::onFrame() {
   Text* t = object().get<Text>();
   if (!t) return;
-  std::string want = textFor(VehicleKit::scheme, engine().device().keyboard);
+  const bool keys = engine().device().keyboard;
+  // Without keys the text is the scheme's own: compared, not copied.
+  if (!keys || keysText.empty()) {
+    const std::string& base = schemeText(*this, VehicleKit::scheme);
+    if (t->text != base) t->text = base;
+    return;
+  }
+  std::string want = textFor(VehicleKit::scheme, keys);
   if (t->text != want) t->text = std::move(want);
 }
 
