@@ -204,6 +204,10 @@ void UiRenderer::draw(const ImDrawData* data) {
   if (fbW <= 0 || fbH <= 0) return;
   const GLboolean wasBlend = gl::IsEnabled(GL_BLEND), wasDepth = gl::IsEnabled(GL_DEPTH_TEST),
                   wasCull = gl::IsEnabled(GL_CULL_FACE), wasScissor = gl::IsEnabled(GL_SCISSOR_TEST);
+  GLint was[4] = {};  // program, vertex array, array buffer, texture
+  const GLenum bindings[4] = {GL_CURRENT_PROGRAM, GL_VERTEX_ARRAY_BINDING, GL_ARRAY_BUFFER_BINDING,
+                              GL_TEXTURE_BINDING_2D};
+  for (int i = 0; i < 4; ++i) gl::GetIntegerv(bindings[i], &was[i]);
   gl::Disable(GL_CULL_FACE);
   gl::Disable(GL_DEPTH_TEST);
   gl::Enable(GL_SCISSOR_TEST);
@@ -274,9 +278,10 @@ void UiRenderer::draw(const ImDrawData* data) {
     }
   }
 
-  gl::BindVertexArray(0);
-  gl::UseProgram(0);
-  gl::BindTexture(GL_TEXTURE_2D, 0);
+  gl::UseProgram(static_cast<GLuint>(was[0]));
+  gl::BindVertexArray(static_cast<GLuint>(was[1]));
+  gl::BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(was[2]));
+  gl::BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(was[3]));
   (wasBlend ? gl::Enable : gl::Disable)(GL_BLEND);
   (wasDepth ? gl::Enable : gl::Disable)(GL_DEPTH_TEST);
   (wasCull ? gl::Enable : gl::Disable)(GL_CULL_FACE);
