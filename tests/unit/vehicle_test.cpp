@@ -280,6 +280,21 @@ TEST_F(VehicleTest, TowedLengthIsMeasuredAgainOnlyWhenAPartChanges) {
     EXPECT_EQ(cache.measured() - before, c.measures ? 1 : 0);
     EXPECT_NEAR(kept, towedLength(tractor), 1e-4f);
   }
+  // A part destroyed and looked at before it is freed, then replaced by a
+  // new one in its place (the same number of parts) as it goes.
+  Object& hitch = engine.createObject("Hitch", &trolley);
+  hitch.mesh = {MeshDesc::Shape::Box, {1, 1, 1}, {0, 0, 0}};
+  hitch.setLocalPosition({0, 0, -9.0f});
+  cache.of(tractor);
+  hitch.destroy();
+  cache.of(tractor);
+  Object& rope = engine.createObject("Rope", &trolley);
+  rope.mesh = {MeshDesc::Shape::Box, {1, 1, 1}, {0, 0, 0}};
+  rope.setLocalPosition({0, 0, -4.0f});
+  engine.step(kFrame);  // the hitch is freed
+  const int before = cache.measured();
+  EXPECT_NEAR(cache.of(tractor), towedLength(tractor), 1e-4f);
+  EXPECT_EQ(cache.measured() - before, 1);
 }
 
 TEST_F(VehicleTest, FollowCameraWithoutTargetFollowsTheRunningCar) {

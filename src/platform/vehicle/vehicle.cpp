@@ -216,18 +216,32 @@ float towedLength(const Object& vehicle) {
   return std::max(0.0f, bodyRear - rear - 0.3f);
 }
 
-bool TowedLengthCache::unchanged(const Object& vehicle, const BoxCollider* body) const {
+bool TowedLengthCache::Part::same(const Object& o) const {
+  return &o == object && place == o.placeStamp() && (!turnMatters || turn == o.turnStamp()) &&
+         children == o.childCount() && shape == o.mesh.shape && size == o.mesh.size;
+}
+
+bool TowedLengthCache::unchanged(const Object& vehicle, const BoxCollider* body) {
   if (vehicle_.get() != &vehicle || body_.get() != body) return false;
   if (body && (body->center != bodyCenter_ || body->size != bodySize_)) return false;
-  if (vehicle.lossyScale() != scale_) return false;
+  if (vehicle.lossyScale() != scale_ || vehicle.childCount() != vehicleChildren_) return false;
+  const uint64_t state = vehicle.engine().stateVersion();
+  if (state == partsAt_) {
+    for (const Part& p : parts_)
+      if (!p.same(*p.object)) return false;
+    return true;
+  }
   size_t i = 0;
+  bool leaving = false;
   auto same = [&](const Object& o) {
-    if (i >= parts_.size()) return false;
-    const Part& p = parts_[i++];
-    return p.place == o.placeStamp() && (!p.turnMatters || p.turn == o.turnStamp()) && p.shape == o.mesh.shape &&
-           p.size == o.mesh.size;
+    leaving = leaving || o.isDestroying();
+    return i < parts_.size() && parts_[i++].same(o);
   };
-  return everyShownPart(vehicle, same) && i == parts_.size();
+  if (!everyShownPart(vehicle, same) || i != parts_.size()) return false;
+  // A part on its way out is freed at the end of the frame, with no new
+  // state version: until it is gone, the parts are walked.
+  if (!leaving) partsAt_ = state;
+  return true;
 }
 
 // Records the shown parts below o in walk order; true when one of them sits
@@ -237,7 +251,7 @@ bool TowedLengthCache::keepParts(const Object& o) {
   for (const Object* c : o.children()) {
     if (!c->activeSelf()) continue;
     const size_t at = parts_.size();
-    parts_.push_back({c->placeStamp(), c->turnStamp(), false, c->mesh.shape, c->mesh.size});
+    parts_.push_back({c, c->placeStamp(), c->turnStamp(), false, c->childCount(), c->mesh.shape, c->mesh.size});
     const bool below = keepParts(*c);
     parts_[at].turnMatters = below;
     off = off || below || c->localPosition() != Vec3{};
@@ -256,6 +270,9 @@ float TowedLengthCache::of(const Object& vehicle) {
   scale_ = vehicle.lossyScale();
   parts_.clear();
   keepParts(vehicle);
+  vehicleChildren_ = vehicle.childCount();
+  const bool leaving = std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.object->isDestroying(); });
+  partsAt_ = leaving ? 0 : vehicle.engine().stateVersion();
   length_ = towedLength(vehicle);
   return length_;
 }

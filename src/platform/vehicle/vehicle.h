@@ -63,17 +63,25 @@ class TowedLengthCache {
 
  private:
   struct Part {
+    const Object* object;
     uint64_t place, turn;  // Object::placeStamp() and turnStamp()
     bool turnMatters;      // a part below it sits off its origin, so turning it moves that part
+    size_t children;       // its child count: a new child may be a new part
     MeshDesc::Shape shape;
     Vec3 size;
+    bool same(const Object& o) const;
   };
-  bool unchanged(const Object& vehicle, const BoxCollider* body) const;
+  bool unchanged(const Object& vehicle, const BoxCollider* body);
   bool keepParts(const Object& o);
   Ref<Object> vehicle_;
   Ref<BoxCollider> body_;
   Vec3 bodyCenter_{}, bodySize_{}, scale_{};
   std::vector<Part> parts_;  // the shown parts in walk order
+  size_t vehicleChildren_ = 0;
+  // The engine's state version when the parts were last found the same:
+  // until it moves on, nothing was shown, hidden, re-parented or destroyed,
+  // so the same parts are there to look at.
+  uint64_t partsAt_ = 0;
   float length_ = 0;
   int measured_ = 0;
 };
