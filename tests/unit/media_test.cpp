@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "game/register.h"
@@ -143,8 +143,9 @@ TEST(EulerTurns, GiveQuatEulersBitsWhicheverAxesChange) {
       {"large angles", {{720, -1080, 1e6f}, {720, -1080, 1e6f + 64}}},
   };
   auto bits = [](const Quat& q) {
-    return std::array<uint32_t, 4>{std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y),
-                                   std::bit_cast<uint32_t>(q.z), std::bit_cast<uint32_t>(q.w)};
+    std::array<uint32_t, 4> b;
+    std::memcpy(b.data(), &q, sizeof b);
+    return b;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,9 +1,9 @@
 // Small vector and rotation types for transforms, physics and the renderer.
 // Angles in the public API are degrees, as designers write them.
 #pragma once
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace farm {
 
@@ -120,7 +120,12 @@ class EulerTurns {
 
  private:
   // To the bit: -0 turns otherwise than 0 (its sine is -0).
-  static bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+  static bool same(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+  }
   bool valid_ = false;
   float x_ = 0, y_ = 0, z_ = 0;  // the angles ry_, rx_ and rz_ are of
   Quat ry_, rx_, rz_, ryx_;
