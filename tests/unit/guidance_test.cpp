@@ -266,16 +266,26 @@ TEST_F(GuidanceTest, WorkedSpotsAreDressedOnceInTheWayTheVehicleWent) {
 }
 
 TEST(FinalCamClearView, RisesOverAPostBetweenItAndTheVehicleAndNoHigherThanItMay) {
+  // Where the post stands in the scene: the camera takes every shown solid
+  // shape but the vehicle's and its own parts, found below flat shapes and
+  // among a field's patches as well as at the top.
+  enum class Post { None, Root, UnderFlat, AmongPatches, UnderHidden, OfTheVehicle, OfTheCamera, Destroyed };
   struct Case {
     const char* what;
-    bool post;
+    Post post;
     float maxRise;
     bool risen, clearAtEnd;
   };
   const Case cases[] = {
-      {"nothing in the way", false, 10, false, true},
-      {"a gate post in the way", true, 10, true, true},
-      {"a post too tall to clear", true, 0.5f, true, false},
+      {"nothing in the way", Post::None, 10, false, true},
+      {"a gate post in the way", Post::Root, 10, true, true},
+      {"a post too tall to clear", Post::Root, 0.5f, true, false},
+      {"a post on a flat yard", Post::UnderFlat, 10, true, true},
+      {"a post among a field's patches", Post::AmongPatches, 10, true, true},
+      {"a post under a hidden branch", Post::UnderHidden, 10, false, true},
+      {"the vehicle's own mast", Post::OfTheVehicle, 10, false, true},
+      {"the camera's own part", Post::OfTheCamera, 10, false, true},
+      {"a post on its way out", Post::Destroyed, 10, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,16 +293,44 @@ TEST(FinalCamClearView, RisesOverAPostBetweenItAndTheVehicleAndNoHigherThanItMay
     registerPlatformTypes();
     registerGameTypes();
     Object& vehicle = e.createObject("Tractor");
-    if (c.post) {
-      Object& post = e.createObject("GatePost");
-      post.mesh = {MeshDesc::Shape::Cylinder, {0.3f, 4.0f, 0.3f}, {1, 1, 1}};
-      post.setPosition({0, 2, 4});
-    }
     Object& ground = e.createObject("Ground");  // under the view: never in the way
     ground.mesh = {MeshDesc::Shape::Plane, {300, 1, 300}, {0, 1, 0}};
     Object& cam = e.createObject("FinalCamera", &vehicle, false);
     cam.setLocalPosition({0, 3.24f, 8.55f});
     cam.add<FinalCamScript>().player = &vehicle;  // speed 0: it holds still
+    auto patch = [&](Object& field, int i) {
+      Object& p = e.createObject("Patch", &field);
+      p.mesh = {MeshDesc::Shape::Plane, {1.96f, 1, 1.96f}, {0, 1, 0}};
+      p.setPosition({static_cast<float>(i % 8) * 2 - 30, 0, static_cast<float>(i / 8) * 2});
+    };
+    Object* parent = nullptr;
+    switch (c.post) {
+      case Post::None:
+      case Post::Root:
+      case Post::Destroyed: break;
+      case Post::UnderFlat:
+        parent = &e.createObject("Yard");
+        parent->mesh = {MeshDesc::Shape::Plane, {20, 1, 20}, {0, 1, 0}};
+        break;
+      case Post::AmongPatches:
+        parent = &e.createObject("Field");
+        for (int i = 0; i < 40; ++i) patch(*parent, i);
+        break;
+      case Post::UnderHidden:
+        parent = &e.createObject("Shed");
+        parent->setActive(false);
+        break;
+      case Post::OfTheVehicle: parent = &vehicle; break;
+      case Post::OfTheCamera: parent = &cam; break;
+    }
+    if (c.post != Post::None) {
+      Object& post = e.createObject("GatePost", parent);
+      post.mesh = {MeshDesc::Shape::Cylinder, {0.3f, 4.0f, 0.3f}, {1, 1, 1}};
+      post.setPosition({0, 2, 4});
+      if (c.post == Post::AmongPatches)
+        for (int i = 40; i < 80; ++i) patch(*parent, i);
+      if (c.post == Post::Destroyed) post.destroy();
+    }
     FinalCamClearView& clear = cam.add<FinalCamClearView>();
     clear.maxRise = c.maxRise;
     cam.setActive(true);
@@ -303,7 +341,7 @@ TEST(FinalCamClearView, RisesOverAPostBetweenItAndTheVehicleAndNoHigherThanItMay
     const Vec3 eye = cam.position();
     // The sight line to the vehicle's middle passes over the post's top (4 m) at z 4.
     const float atPost = 1.0f + (eye.y - 1.0f) * (4.0f / 8.55f);
-    EXPECT_EQ(!c.post || atPost > 4.0f, c.clearAtEnd);
+    EXPECT_EQ(!c.risen || atPost > 4.0f, c.clearAtEnd);
   }
 }
 

@@ -15,12 +15,7 @@ constexpr float kNear = 25.0f;     // metres around the vehicle that can stand i
 constexpr float kStep = 0.5f;      // metres between the heights tried
 constexpr float kHalfWidth = 2.2f; // metres either side of the vehicle's middle that must show
 constexpr float kAhead = 1.0f;     // seconds of circling looked ahead, so the rise starts in time
-
-bool under(const Object& o, const Object& root) {
-  for (const Object* p = &o; p; p = p->parent())
-    if (p == &root) return true;
-  return false;
-}
+constexpr long kAheadObjects = 16;  // objects of a branch asked for before they are looked at
 
 // Does the segment a-b pass through the box (slab test)?
 bool crosses(Vec3 a, Vec3 b, Vec3 lo, Vec3 hi) {
@@ -54,13 +49,39 @@ void FinalCamClearView::onEnable() {
   const Object* who = subject();
   if (!who) return;
   const Vec3 c = who->position();
-  engine().forEachObject([&](Object& o) {
-    if (o.mesh.shape == MeshDesc::Shape::None || !o.activeInHierarchy() || under(o, *who) || under(o, object()))
-      return;
+  // Every shown object but the vehicle's and the camera's own parts, depth
+  // first with the branches still to finish on a stack: hidden branches and
+  // those two are passed by whole, and a field's patches (flat leaves) on
+  // their mesh alone, read straight from their parent's list. On a large field
+  // they are most of the scene, and this runs in the frame the level completes.
+  std::vector<Branch>& stack = walk_;
+  stack.clear();
+  const auto& roots = engine().roots();
+  stack.push_back({roots.data(), roots.data() + roots.size()});
+  while (!stack.empty()) {
+    Branch& at = stack.back();
+    if (at.next == at.end) {
+      stack.pop_back();
+      continue;
+    }
+    // A field's patches are far apart in memory: ask for those a few ahead.
+    if (at.end - at.next > kAheadObjects) {
+      const Object* soon = at.next[kAheadObjects];
+      __builtin_prefetch(&soon->mesh);
+      __builtin_prefetch(&soon->children());
+    }
+    const Object& o = **at.next++;
+    const MeshDesc::Shape shape = o.mesh.shape;
+    const bool flat = shape == MeshDesc::Shape::None || shape == MeshDesc::Shape::Plane;
+    const auto& children = o.children();
+    if (flat && children.empty()) continue;
+    if (o.isDestroying() || !o.activeSelf() || &o == who || &o == &object()) continue;
+    if (!children.empty()) stack.push_back({children.data(), children.data() + children.size()});
+    if (flat) continue;
     const Vec3 s = mul(o.lossyScale(), o.mesh.size);
     const Vec3 half{std::fabs(s.x) * 0.5f, std::fabs(s.y) * 0.5f, std::fabs(s.z) * 0.5f};
     // The ground, fields and roads are under the view, not in it.
-    if (o.mesh.shape == MeshDesc::Shape::Plane || half.y < 0.15f) return;
+    if (half.y < 0.15f) continue;
     // World box of the rotated shape.
     const Quat q = o.rotation();
     Vec3 ext{};
@@ -69,9 +90,9 @@ void FinalCamClearView::onEnable() {
       ext += Vec3{std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)};
     }
     const Vec3 p = o.position();
-    if (std::hypot(p.x - c.x, p.z - c.z) > kNear + std::max(ext.x, ext.z)) return;
+    if (std::hypot(p.x - c.x, p.z - c.z) > kNear + std::max(ext.x, ext.z)) continue;
     scenery_.push_back({p - ext, p + ext});
-  });
+  }
 }
 
 // The vehicle is in view when its middle, both sides and its top are: a post

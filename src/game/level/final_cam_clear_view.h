@@ -31,6 +31,11 @@ class FinalCamClearView : public Behaviour {
   Object* subject();
   bool blocked(Vec3 eye, Vec3 at) const;
   std::vector<Box> scenery_;  // shown solid shapes near the vehicle, world boxes
+  struct Branch {
+    Object* const* next;
+    Object* const* end;
+  };
+  std::vector<Branch> walk_;  // onEnable's walk of the scene
 };
 
 }  // namespace farm
