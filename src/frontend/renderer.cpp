@@ -430,6 +430,46 @@ std::pair<float, float> viewHeights(const view::ViewSetup& vs, float aspect, con
   return {low, high};
 }
 
+float groundCoversBelow(const view::ViewSetup& vs, float aspect, std::span<const GroundTop> tops) {
+  const float deg = 180.0f / 3.14159265f;
+  const float tanV = std::tan(std::clamp(vs.fovY, 1.0f, 170.0f) * 0.5f / deg), tanH = tanV * aspect;
+  const Vec3 f = vs.rot * Vec3{0, 0, 1}, r = vs.rot * Vec3{1, 0, 0}, u = vs.rot * Vec3{0, 1, 0};
+  float cut = -90;
+  for (const GroundTop& g : tops) {
+    // The top's corners, in order round it. A top that leans a little is
+    // taken at its highest corner for what must stay above it and at its
+    // lowest for how far down a ray goes before it has surely met it.
+    const Vec3 corners[4] = {g.centre - g.halfX - g.halfZ, g.centre + g.halfX - g.halfZ, g.centre + g.halfX + g.halfZ,
+                             g.centre - g.halfX + g.halfZ};
+    float lowest = corners[0].y, highest = corners[0].y;
+    for (const Vec3& c : corners) lowest = std::min(lowest, c.y), highest = std::max(highest, c.y);
+    // The eye and the near plane above the top: a ray then meets it beyond the near plane.
+    bool above = vs.eye.y > highest;
+    for (float x : {-1.0f, 1.0f})
+      for (float y : {-1.0f, 1.0f})
+        above = above && (vs.eye + (f + r * (x * tanH) + u * (y * tanV)) * vs.nearPlane).y > highest;
+    if (!above) continue;
+    // How far the eye's foot lies inside every edge of the top seen from above.
+    float reach = 1e30f;
+    for (int i = 0; i < 4; ++i) {
+      const Vec3 a = corners[i], b = corners[(i + 1) % 4], other = corners[(i + 2) % 4];
+      const float ex = b.x - a.x, ez = b.z - a.z, len = std::sqrt(ex * ex + ez * ez);
+      const float inward = ex * (other.z - a.z) - ez * (other.x - a.x);
+      const float off = (ex * (vs.eye.z - a.z) - ez * (vs.eye.x - a.x)) / std::max(len, 1e-20f);
+      reach = std::min(reach, len > 0 && inward != 0 ? (inward > 0 ? off : -off) : -1.0f);
+    }
+    // A ray meets the top before it has gone `reach` across, at a distance
+    // short of the far plane (a point's depth is at most its distance).
+    const float drop = vs.eye.y - lowest;
+    const float farAcross2 = vs.farPlane * vs.farPlane - drop * drop;
+    if (farAcross2 <= 0) continue;
+    reach = std::min(reach, std::sqrt(farAcross2)) * 0.99f;
+    if (reach <= 0) continue;
+    cut = std::max(cut, -std::atan(drop / reach) * deg);
+  }
+  return cut;
+}
+
 Vec3 skyDomeColour(Vec3 dir, Vec3 top, Vec3 horizon, Vec3 sunColor, Vec3 sunDir) {
   float h = dir.y;
   auto mix = [](Vec3 a, Vec3 b, float t) { return a + (b - a) * t; };
@@ -688,6 +728,7 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   std::vector<GroundPiece> ground;
   std::vector<ShadowCaster> casters;
   placed_.clear();
+  tops_.clear();
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
   for (Object* o : scan.meshes) {
     const MeshDesc& m = o->mesh;
@@ -712,6 +753,14 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
     bool flat = 2 * half.y < 0.08f;
     bool groundLike = (m.shape == MeshDesc::Shape::Plane || m.shape == MeshDesc::Shape::Box) &&
                       footprint >= 12.0f && 2 * half.y <= 1.5f;
+    if (footprint >= 12.0f) {
+      // A large flat top facing up may hide the sky below the horizon. A box
+      // turned inside out has its faces culled the other way: leave it out.
+      const bool plane = m.shape == MeshDesc::Shape::Plane;
+      const Vec3 up = q * Vec3{0, 1, 0};
+      if (plane || (m.shape == MeshDesc::Shape::Box && up.y > 0 && scale.x > 0 && scale.y > 0 && scale.z > 0))
+        tops_.push_back({plane ? p : p + up * (0.5f * scale.y), q * Vec3{0.5f * scale.x, 0, 0}, q * Vec3{0, 0, 0.5f * scale.z}});
+    }
     if (groundLike) {
       ground.push_back({p.x - half.x, p.x + half.x, p.z - half.z, p.z + half.z, p.y + half.y});
     } else if (!flat && footprint < 400.0f) {
@@ -746,9 +795,12 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   viewProj_ = proj * view::lookFrom(vs.eye, vs.rot);
   frustum_ = view::frustumOf(viewProj_);
   {
-    // The dome's bands the view reaches, with the band beyond each end.
-    auto [low, high] = viewHeights(vs, static_cast<float>(fbW_) / static_cast<float>(fbH_), frustum_);
-    skyBands_ = skyDome_.dirs.empty() ? std::pair<size_t, size_t>{0, 0} : skyDome_.indicesBetween(low - 1, high + 1);
+    // The dome's bands the view reaches, with the band beyond each end,
+    // but none that the ground always covers.
+    const float aspect = static_cast<float>(fbW_) / static_cast<float>(fbH_);
+    auto [low, high] = viewHeights(vs, aspect, frustum_);
+    low = std::max(low - 1, groundCoversBelow(vs, aspect, tops_));
+    skyBands_ = skyDome_.dirs.empty() ? std::pair<size_t, size_t>{0, 0} : skyDome_.indicesBetween(low, high + 1);
   }
 
   // Which list an instance goes to: the first for fog per vertex, the second

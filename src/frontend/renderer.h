@@ -106,6 +106,16 @@ Vec3 skyDomeColour(Vec3 dir, Vec3 top, Vec3 horizon, Vec3 sunColor, Vec3 sunDir)
 // The lowest and highest heights above the horizon (degrees) that a view
 // sees, for the framebuffer's aspect and the view's frustum.
 std::pair<float, float> viewHeights(const view::ViewSetup& vs, float aspect, const view::Frustum& frustum);
+// An opaque top facing up (a ground plane's, a slab's): its centre and its
+// half sides from there.
+struct GroundTop {
+  Vec3 centre, halfX, halfZ;
+};
+// The height above the horizon (degrees) at or below which every ray from
+// the eye meets one of the tops between the view's near and far planes: the
+// sky there is always covered, so its bands need not be drawn. -90 when no
+// top lies all round under the eye.
+float groundCoversBelow(const view::ViewSetup& vs, float aspect, std::span<const GroundTop> tops);
 
 // Whether fog worked out at a shape's vertices and blended across it stays
 // within kFogStrayLimit of the fog at each pixel: for fog of `density` per
@@ -171,6 +181,7 @@ class Renderer {
     Vec3 color;
   };
   std::vector<Placed> placed_;
+  std::vector<GroundTop> tops_;  // of the large planes and boxes, for the sky they hide
   view::Frustum frustum_;
   // Instances, one list per mesh with fog per vertex, then one per mesh with fog per pixel.
   std::vector<std::vector<float>> modelData_;

@@ -511,6 +511,9 @@ bool WindowPresenter::present(Engine& e) {
   Uint64 t0 = SDL_GetPerformanceCounter();
   renderer_.prepare(e, scan_, fbW_, fbH_, dt * e.timeScale());
   rain_.step(renderer_.rainIntensity(), dt, ui_.fit());
+  // The 3D goes to the rasteriser first: a software one draws its opaque
+  // part while this thread builds the UI.
+  renderer_.draw();
 
   ImGui_ImplSDL2_NewFrame();
   // A coarse clock (a browser's) can put two frames at the same instant.
@@ -524,8 +527,6 @@ bool WindowPresenter::present(Engine& e) {
   drawTestBanners(dl, e.ads, fonts_, ui_.fit());
   adOverlay_.paint(dl, e.ads, fonts_, ui_.fit());
   ImGui::Render();
-
-  renderer_.draw();
   uiRenderer_.draw(ImGui::GetDrawData());
   // The frame's cost is the CPU work plus the GPU finishing it, and the swap
   // itself when it does not wait for the display (with vsync the swap's wait

@@ -168,3 +168,82 @@ TEST(SkyDome, DrawsEveryBandAViewCanSeeAndLeavesOutTheRest) {
     EXPECT_LT(count, dome.indices.size());  // no view sees all round
   }
 }
+
+TEST(SkyDome, LeavesOutOnlyBandsTheGroundCoversInEveryDirection) {
+  const SkyDome dome = makeSkyDome();
+  const float aspect = 16.0f / 9;
+  // A field 400 m across, turned a little, and a slab that leans.
+  const GroundTop field{{10, 0, -20}, Quat::angleAxis(25, {0, 1, 0}) * Vec3{200, 0, 0},
+                        Quat::angleAxis(25, {0, 1, 0}) * Vec3{0, 0, 200}};
+  const GroundTop slab{{0, 1, 0}, Quat::angleAxis(3, {0, 0, 1}) * Vec3{30, 0, 0}, {0, 0, 20}};
+  struct Case {
+    const char* what;
+    Vec3 eye;
+    float pitch, yaw, farPlane;
+    GroundTop top;
+    bool covers;  // whether some band is left out
+  } cases[] = {
+      {"behind a tractor on the field", {5, 4, 0}, 12, 30, 1000, field, true},
+      {"high above the field", {0, 60, 10}, 40, -70, 1000, field, true},
+      {"far plane short of the field's edge", {5, 4, 0}, 12, 30, 80, field, true},
+      {"near the field's edge", {150, 3, 120}, 5, 200, 1000, field, true},
+      {"over the leaning slab", {2, 4, 3}, 20, 0, 500, slab, true},
+      {"beside the field", {400, 4, 0}, 12, 270, 1000, field, false},
+      {"under the field", {5, -3, 0}, -10, 0, 1000, field, false},
+      {"the near plane dipping under it", {5, 0.05f, 0}, 60, 0, 1000, field, false},
+      {"far plane shorter than the drop", {0, 60, 10}, 40, 0, 50, field, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view::ViewSetup vs;
+    vs.eye = c.eye;
+    vs.rot = Quat::angleAxis(c.yaw, {0, 1, 0}) * Quat::angleAxis(c.pitch, {1, 0, 0});
+    vs.farPlane = c.farPlane;
+    const float cut = groundCoversBelow(vs, aspect, std::span<const GroundTop>(&c.top, 1));
+    auto [first, count] = dome.indicesBetween(cut, 90);
+    EXPECT_EQ(first > 0, c.covers) << "cut at " << cut;
+    // Every direction in a band left out meets the top between the near
+    // and far planes: the corners and inner points of each such triangle.
+    const Vec3 n = cross(c.top.halfZ, c.top.halfX).normalized();
+    const Vec3 f = vs.rot * Vec3{0, 0, 1}, r = vs.rot * Vec3{1, 0, 0}, u = vs.rot * Vec3{0, 1, 0};
+    const float tanV = std::tan(vs.fovY * 0.5f * 3.14159265f / 180), tanH = tanV * aspect;
+    int inView = 0;
+    for (size_t t = 0; t < first; t += 3) {
+      const Vec3 a = dome.dirs[dome.indices[t]], b = dome.dirs[dome.indices[t + 1]], d = dome.dirs[dome.indices[t + 2]];
+      for (Vec3 w : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{1, 1, 1}, Vec3{4, 1, 1}, Vec3{1, 4, 1}, Vec3{1, 1, 4}}) {
+        const Vec3 ray = (a * w.x + b * w.y + d * w.z).normalized();
+        const float along = dot(ray, n);
+        ASSERT_NE(along, 0.0f);
+        const Vec3 hit = vs.eye + ray * (dot(c.top.centre - vs.eye, n) / along);
+        const Vec3 off = hit - c.top.centre;
+        EXPECT_LE(std::fabs(dot(off, c.top.halfX)) / dot(c.top.halfX, c.top.halfX), 1.0f) << "triangle " << t / 3;
+        EXPECT_LE(std::fabs(dot(off, c.top.halfZ)) / dot(c.top.halfZ, c.top.halfZ), 1.0f) << "triangle " << t / 3;
+        EXPECT_GT(dot(hit - vs.eye, ray), 0.0f);
+        // Where the ray is in view, the top is drawn there: between the planes.
+        const float ahead = dot(ray, f);
+        if (ahead > 0 && std::fabs(dot(ray, r)) <= tanH * ahead && std::fabs(dot(ray, u)) <= tanV * ahead) {
+          const float depth = dot(hit - vs.eye, f);
+          EXPECT_GT(depth, vs.nearPlane);
+          EXPECT_LT(depth, vs.farPlane);
+          ++inView;
+        }
+      }
+    }
+    if (c.covers) {
+      EXPECT_GT(inView, 0);  // the view sees some of what was left out
+    }
+  }
+}
+
+TEST(SkyDome, TheHighestCutOfSeveralTopsHolds) {
+  view::ViewSetup vs;
+  vs.eye = {0, 5, 0};
+  vs.rot = Quat::angleAxis(10, {1, 0, 0});
+  const GroundTop small{{0, 0, 0}, {20, 0, 0}, {0, 0, 20}}, large{{0, 0, 0}, {300, 0, 0}, {0, 0, 300}};
+  const GroundTop both[] = {small, large};
+  const float bySmall = groundCoversBelow(vs, 16.0f / 9, std::span<const GroundTop>(&small, 1));
+  const float byLarge = groundCoversBelow(vs, 16.0f / 9, std::span<const GroundTop>(&large, 1));
+  EXPECT_LT(bySmall, byLarge);
+  EXPECT_EQ(groundCoversBelow(vs, 16.0f / 9, both), byLarge);
+  EXPECT_EQ(groundCoversBelow(vs, 16.0f / 9, {}), -90.0f);
+}
