@@ -155,7 +155,7 @@ class Object final : public Tracked {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   Component* componentOfType(const TypeInfo* type) const;
 
-  MeshDesc mesh;
+  // MeshDesc mesh: declared below, beside the list of children.
 
  private:
   friend class Engine;
@@ -185,22 +185,32 @@ class Object final : public Tracked {
   }
   void refreshWorld() const;
 
+  // Laid out for the walks of a whole scene (a large field's patches): the
+  // child list and the mesh sit together, in one cache line for most
+  // objects, then the shown flags, the parent and the components; the names
+  // come first, out of the way. The components are declared after
+  // everything their destructors may still read.
   Engine* engine_;
   std::string name_, tag_, fileId_;
+  std::vector<Object*> children_;
+
+ public:
+  MeshDesc mesh;
+
+ private:
   bool active_ = true;
   bool destroying_ = false;
   bool survives_ = false;
+  mutable bool dirty_ = true;
+  bool queuedMove_ = false;     // already in the engine's moved-collider list
+  int colliderCount_ = 0;       // colliders on this object (for the physics move list)
   Object* parent_ = nullptr;
-  std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;
   Vec3 localPos_{}, localScale_{1, 1, 1};
   Quat localRot_{};
   mutable Vec3 worldPos_{}, worldScale_{1, 1, 1};
   mutable Quat worldRot_{};
-  mutable bool dirty_ = true;
   uint64_t placeStamp_, turnStamp_;
-  int colliderCount_ = 0;       // colliders on this object (for the physics move list)
-  bool queuedMove_ = false;     // already in the engine's moved-collider list
   friend class Component;
   friend class PhysicsWorld;
 };
