@@ -2,6 +2,12 @@
 // the choice of the active camera.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "game/register.h"
 #include "platform/core/engine.h"
 #include "platform/media/media.h"
@@ -115,6 +121,40 @@ TEST_F(MediaTest, EulerKeysTurnAFullCircle) {
   // A quarter of the way through a 0 -> 360 key pair is a quarter turn, not none.
   Vec3 up = o.localRotation() * Vec3{0, 1, 0};
   EXPECT_NEAR(std::fabs(up.z), 1.0f, 0.05f);
+}
+
+// A clip's rotation keeps the turns about the axes whose angles stayed: each
+// sequence must give Quat::euler's own bits at every step.
+TEST(EulerTurns, GiveQuatEulersBitsWhicheverAxesChange) {
+  struct Case {
+    const char* what;
+    std::vector<Vec3> angles;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"one angle first", {{10, 20, 30}}},
+      {"only the roll turns (a flag)", {{5, 40, 0}, {5, 40, 7.5f}, {5, 40, 15}, {5, 40, 15}, {5, 40, -3}}},
+      {"only the heading turns (a dancer)", {{0, 0, 12}, {0, 30, 12}, {0, 60, 12}, {0, 359.5f, 12}}},
+      {"only the pitch turns", {{0, 90, 0}, {45, 90, 0}, {-45, 90, 0}}},
+      {"two and then three at once", {{1, 2, 3}, {4, 5, 3}, {4, 6, 7}, {8, 9, 10}}},
+      {"back to earlier angles", {{1, 2, 3}, {4, 2, 3}, {1, 2, 3}, {1, 5, 3}, {1, 2, 3}}},
+      {"a zero's sign flips", {{0, 0, 0}, {-0.0f, 0, 0}, {-0.0f, -0.0f, -0.0f}, {0, -0.0f, 0}, {0, 0, 0}}},
+      {"not a number and back", {{nan, 10, 20}, {nan, 10, 20}, {30, nan, 20}, {30, 10, 20}}},
+      {"large angles", {{720, -1080, 1e6f}, {720, -1080, 1e6f + 64}}},
+  };
+  auto bits = [](const Quat& q) {
+    std::array<uint32_t, 4> b;
+    std::memcpy(b.data(), &q, sizeof b);
+    return b;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EulerTurns turns;
+    for (size_t i = 0; i < c.angles.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(bits(turns.of(c.angles[i])), bits(Quat::euler(c.angles[i])));
+    }
+  }
 }
 
 TEST_F(MediaTest, AClipHoldingStillSetsNothingUntilSomethingElseMovesItsObject) {

@@ -2,6 +2,8 @@
 // Angles in the public API are degrees, as designers write them.
 #pragma once
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace farm {
 
@@ -96,6 +98,38 @@ inline Quat Quat::lookRotation(Vec3 dir, Vec3 up) {
   }
   return q.normalized();
 }
+
+// Quat::euler of angles that most often change about one axis at a time (a
+// looping clip's keys), in the same steps and order: the turns about the
+// axes whose angles stayed, to the bit, are kept from the last call, and so
+// is the product of the outer two.
+class EulerTurns {
+ public:
+  Quat of(Vec3 e) {
+    const bool sameY = valid_ && same(e.y, y_), sameX = valid_ && same(e.x, x_);
+    if (!sameY) ry_ = Quat::angleAxis(e.y, {0, 1, 0});
+    if (!sameX) rx_ = Quat::angleAxis(e.x, {1, 0, 0});
+    if (!sameY || !sameX) ryx_ = ry_ * rx_;
+    if (!valid_ || !same(e.z, z_)) rz_ = Quat::angleAxis(e.z, {0, 0, 1});
+    valid_ = true;
+    x_ = e.x;
+    y_ = e.y;
+    z_ = e.z;
+    return ryx_ * rz_;
+  }
+
+ private:
+  // To the bit: -0 turns otherwise than 0 (its sine is -0).
+  static bool same(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+  }
+  bool valid_ = false;
+  float x_ = 0, y_ = 0, z_ = 0;  // the angles ry_, rx_ and rz_ are of
+  Quat ry_, rx_, rz_, ryx_;
+};
 
 inline Vec3 Quat::eulerAngles() const {
   // Inverse of Y * X * Z.

@@ -32,16 +32,27 @@ namespace {
 
 Vec3 lerp(Vec3 a, Vec3 b, float u) { return a + (b - a) * u; }
 
-// The keyed value at time t: clamped to the first and last keys, linear
-// between them. n is the number of usable keys (times and values both).
-Vec3 sampleKeys(const std::vector<float>& times, const std::vector<Vec3>& values, size_t n, float t) {
-  if (t <= times[0]) return values[0];
-  if (t >= times[n - 1]) return values[n - 1];
+// Where time t falls among the first n keys: clamped to the first and last,
+// else between keys lo and lo + 1, u of the way. A clip's positions and
+// rotations share their times, so one look serves both.
+struct KeySpan {
+  size_t lo = 0;
+  float u = 0;
+  bool between = false;
+};
+
+KeySpan spanAt(const std::vector<float>& times, size_t n, float t) {
+  if (t <= times[0]) return {0, 0, false};
+  if (t >= times[n - 1]) return {n - 1, 0, false};
   size_t hi = static_cast<size_t>(std::upper_bound(times.begin(), times.begin() + n, t) - times.begin());
   size_t lo = hi - 1;
   float span = times[hi] - times[lo];
-  float u = span > 0 ? (t - times[lo]) / span : 1.0f;
-  return lerp(values[lo], values[hi], u);
+  return {lo, span > 0 ? (t - times[lo]) / span : 1.0f, true};
+}
+
+// The keyed value: linear between two keys.
+Vec3 sampleKeys(const std::vector<Vec3>& values, const KeySpan& at) {
+  return at.between ? lerp(values[at.lo], values[at.lo + 1], at.u) : values[at.lo];
 }
 
 }  // namespace
@@ -141,10 +152,12 @@ void Animation::apply(float t) {
   size_t np = std::min(clip->times.size(), clip->positions.size());
   size_t nr = std::min(clip->times.size(), clip->rotations.size());
   if (np == 0 && nr == 0) return;
-  Vec3 pos = np > 0 ? sampleKeys(clip->times, clip->positions, np, t) : Vec3{};
+  const KeySpan posAt = np > 0 ? spanAt(clip->times, np, t) : KeySpan{};
+  const KeySpan turnAt = nr == np ? posAt : nr > 0 ? spanAt(clip->times, nr, t) : KeySpan{};
+  Vec3 pos = np > 0 ? sampleKeys(clip->positions, posAt) : Vec3{};
   // Euler degrees are blended as numbers so a key pair 0 -> 360 spins a wheel
   // a full turn instead of standing still.
-  Vec3 euler = nr > 0 ? sampleKeys(clip->times, clip->rotations, nr, t) : Vec3{};
+  Vec3 euler = nr > 0 ? sampleKeys(clip->rotations, turnAt) : Vec3{};
   // A clip holding still between equal keys sets nothing: the object (and
   // every child below it) stays clean, unless something else set its own
   // transform since (a move of a parent leaves what the clip set as it was).
@@ -152,7 +165,7 @@ void Animation::apply(float t) {
       euler == appliedEuler_)
     return;
   if (np > 0) o.setLocalPosition(pos);
-  if (nr > 0) o.setLocalEulerAngles(euler);
+  if (nr > 0) o.setLocalRotation(turn_.of(euler));
   appliedValid_ = true;
   appliedPlace_ = o.placeStamp();
   appliedTurn_ = o.turnStamp();

@@ -54,6 +54,7 @@ class Animation : public Behaviour {
   bool appliedValid_ = false;
   uint64_t appliedPlace_ = 0, appliedTurn_ = 0;
   Vec3 appliedPos_{}, appliedEuler_{};
+  EulerTurns turn_;  // the sampled Euler angles as a rotation
 };
 
 // A state machine driven by named integer parameters: when `parameter` is set,
