@@ -341,15 +341,18 @@ struct ModelSpec {
   MeshDesc::Shape shape;
   int segments, rings;
 };
+// Each step keeps a sphere's rings at least half its segments, so its
+// outline strays no more from top to bottom than round its middle.
 constexpr ModelSpec kModels[] = {
-    {MeshDesc::Shape::Box, 0, 0},       {MeshDesc::Shape::Cylinder, 20, 0}, {MeshDesc::Shape::Cylinder, 12, 0},
-    {MeshDesc::Shape::Cylinder, 6, 0},  {MeshDesc::Shape::Sphere, 16, 10},  {MeshDesc::Shape::Sphere, 10, 6},
-    {MeshDesc::Shape::Sphere, 6, 4},    {MeshDesc::Shape::Plane, 0, 0},
+    {MeshDesc::Shape::Box, 0, 0},      {MeshDesc::Shape::Cylinder, 20, 0}, {MeshDesc::Shape::Cylinder, 12, 0},
+    {MeshDesc::Shape::Cylinder, 8, 0}, {MeshDesc::Shape::Cylinder, 6, 0},  {MeshDesc::Shape::Sphere, 16, 10},
+    {MeshDesc::Shape::Sphere, 12, 7},  {MeshDesc::Shape::Sphere, 10, 6},   {MeshDesc::Shape::Sphere, 8, 5},
+    {MeshDesc::Shape::Sphere, 6, 4},   {MeshDesc::Shape::Plane, 0, 0},
 };
 constexpr size_t kModelCount = std::size(kModels);
-constexpr size_t kBoxModel = 0, kCylinderModel = 1, kSphereModel = 4, kPlaneModel = 7;
-constexpr int kCylinderSegments[] = {20, 12, 6};
-constexpr int kSphereSegments[] = {16, 10, 6};
+constexpr size_t kBoxModel = 0, kCylinderModel = 1, kSphereModel = 5, kPlaneModel = 10;
+constexpr int kCylinderSegments[] = {20, 12, 8, 6};
+constexpr int kSphereSegments[] = {16, 12, 10, 8, 6};
 
 void makeModel(const ModelSpec& m, std::vector<Vtx>& v, std::vector<uint16_t>& idx) {
   switch (m.shape) {
