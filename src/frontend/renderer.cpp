@@ -433,10 +433,22 @@ std::pair<float, float> viewHeights(const view::ViewSetup& vs, float aspect, con
   return {low, high};
 }
 
+namespace {
+
+// Whether the eye and the view's near plane are above height y.
+bool viewAbove(const view::ViewSetup& vs, float aspect, float y) {
+  const float tanV = std::tan(std::clamp(vs.fovY, 1.0f, 170.0f) * 0.5f * kDegToRad), tanH = tanV * aspect;
+  const Vec3 f = vs.rot * Vec3{0, 0, 1}, r = vs.rot * Vec3{1, 0, 0}, u = vs.rot * Vec3{0, 1, 0};
+  bool above = vs.eye.y > y;
+  for (float x : {-1.0f, 1.0f})
+    for (float v : {-1.0f, 1.0f}) above = above && (vs.eye + (f + r * (x * tanH) + u * (v * tanV)) * vs.nearPlane).y > y;
+  return above;
+}
+
+}  // namespace
+
 float groundCoversBelow(const view::ViewSetup& vs, float aspect, std::span<const GroundTop> tops) {
   const float deg = 180.0f / 3.14159265f;
-  const float tanV = std::tan(std::clamp(vs.fovY, 1.0f, 170.0f) * 0.5f / deg), tanH = tanV * aspect;
-  const Vec3 f = vs.rot * Vec3{0, 0, 1}, r = vs.rot * Vec3{1, 0, 0}, u = vs.rot * Vec3{0, 1, 0};
   float cut = -90;
   for (const GroundTop& g : tops) {
     // The top's corners, in order round it. A top that leans a little is
@@ -447,11 +459,7 @@ float groundCoversBelow(const view::ViewSetup& vs, float aspect, std::span<const
     float lowest = corners[0].y, highest = corners[0].y;
     for (const Vec3& c : corners) lowest = std::min(lowest, c.y), highest = std::max(highest, c.y);
     // The eye and the near plane above the top: a ray then meets it beyond the near plane.
-    bool above = vs.eye.y > highest;
-    for (float x : {-1.0f, 1.0f})
-      for (float y : {-1.0f, 1.0f})
-        above = above && (vs.eye + (f + r * (x * tanH) + u * (y * tanV)) * vs.nearPlane).y > highest;
-    if (!above) continue;
+    if (!viewAbove(vs, aspect, highest)) continue;
     // How far the eye's foot lies inside every edge of the top seen from above.
     float reach = 1e30f;
     for (int i = 0; i < 4; ++i) {
@@ -471,6 +479,43 @@ float groundCoversBelow(const view::ViewSetup& vs, float aspect, std::span<const
     cut = std::max(cut, -std::atan(drop / reach) * deg);
   }
   return cut;
+}
+
+LevelRect hiddenPartOf(const LevelRect& lower, std::span<const LevelRect> uppers, const view::ViewSetup& vs,
+                       float aspect) {
+  LevelRect best{0, 0, 0, 0, lower.y};
+  float bestArea = 0;
+  for (const LevelRect& u : uppers) {
+    if (u.y <= lower.y || u.empty()) continue;
+    // A ray from over the upper plane that meets the lower one within the
+    // upper's extent has crossed the upper plane on the way down (the extent
+    // is convex and holds the eye's foot).
+    if (vs.eye.x <= u.minX || vs.eye.x >= u.maxX || vs.eye.z <= u.minZ || vs.eye.z >= u.maxZ) continue;
+    if (!viewAbove(vs, aspect, u.y)) continue;
+    // Far off, a pixel spans many metres of ground: keep well inside the edges.
+    const float margin = 0.5f + 0.02f * std::max(u.maxX - u.minX, u.maxZ - u.minZ);
+    const LevelRect hole{std::max(lower.minX, u.minX + margin), std::min(lower.maxX, u.maxX - margin),
+                         std::max(lower.minZ, u.minZ + margin), std::min(lower.maxZ, u.maxZ - margin), lower.y};
+    if (hole.empty()) continue;
+    const float area = (hole.maxX - hole.minX) * (hole.maxZ - hole.minZ);
+    if (area > bestArea) best = hole, bestArea = area;
+  }
+  return best;
+}
+
+std::vector<LevelRect> piecesAround(const LevelRect& lower, const LevelRect& hole) {
+  if (hole.empty()) return {lower};
+  const float y = lower.y;
+  // The sides reach a metre into the ends, so no seam lies between two pieces.
+  const float overlap = 1.0f;
+  const float sideMinZ = std::max(lower.minZ, hole.minZ - overlap), sideMaxZ = std::min(lower.maxZ, hole.maxZ + overlap);
+  std::vector<LevelRect> out;
+  for (const LevelRect& r : {LevelRect{lower.minX, lower.maxX, lower.minZ, hole.minZ, y},
+                             LevelRect{lower.minX, lower.maxX, hole.maxZ, lower.maxZ, y},
+                             LevelRect{lower.minX, hole.minX, sideMinZ, sideMaxZ, y},
+                             LevelRect{hole.maxX, lower.maxX, sideMinZ, sideMaxZ, y}})
+    if (!r.empty()) out.push_back(r);
+  return out;
 }
 
 Vec3 skyDomeColour(Vec3 dir, Vec3 top, Vec3 horizon, Vec3 sunColor, Vec3 sunDir) {
@@ -732,6 +777,7 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   std::vector<ShadowCaster> casters;
   placed_.clear();
   tops_.clear();
+  levelPlanes_.clear();
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
   for (Object* o : scan.meshes) {
     const MeshDesc& m = o->mesh;
@@ -750,6 +796,10 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
     Vec3 half{0, 0, 0};
     for (const Vec3& a : sc.axes) half += Vec3{std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)};
     placed_.push_back({s, p, scale, half, q, m.color});
+    if (m.shape == MeshDesc::Shape::Plane && std::fabs(q.x) < 1e-6f && std::fabs(q.y) < 1e-6f && std::fabs(q.z) < 1e-6f) {
+      placed_.back().level = static_cast<int>(levelPlanes_.size());
+      levelPlanes_.push_back({p.x - half.x, p.x + half.x, p.z - half.z, p.z + half.z, p.y});
+    }
     lo = {std::min(lo.x, p.x - half.x), std::min(lo.y, p.y - half.y), std::min(lo.z, p.z - half.z)};
     hi = {std::max(hi.x, p.x + half.x), std::max(hi.y, p.y + half.y), std::max(hi.z, p.z + half.z)};
     float footprint = 4 * half.x * half.z;
@@ -797,10 +847,10 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
                                       vs.nearPlane, vs.farPlane);
   viewProj_ = proj * view::lookFrom(vs.eye, vs.rot);
   frustum_ = view::frustumOf(viewProj_);
+  const float aspect = static_cast<float>(fbW_) / static_cast<float>(fbH_);
   {
     // The dome's bands the view reaches, with the band beyond each end,
     // but none that the ground always covers.
-    const float aspect = static_cast<float>(fbW_) / static_cast<float>(fbH_);
     auto [low, high] = viewHeights(vs, aspect, frustum_);
     low = std::max(low - 1, groundCoversBelow(vs, aspect, tops_));
     skyBands_ = skyDome_.dirs.empty() ? std::pair<size_t, size_t>{0, 0} : skyDome_.indicesBetween(low, high + 1);
@@ -831,6 +881,23 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
                                                : kCylinderModel + roundDetailFor(px, kCylinderSegments);
     } else if (shape == MeshDesc::Shape::Plane) {
       model = kPlaneModel;
+      if (m.level >= 0) {
+        // A plane under a higher one (the land round a level's field) is
+        // drawn only round what the higher one hides from this view; its
+        // pieces keep its fog.
+        const LevelRect& whole = levelPlanes_[static_cast<size_t>(m.level)];
+        const LevelRect hole = hiddenPartOf(whole, levelPlanes_, vs, aspect);
+        if (!hole.empty()) {
+          const size_t list = model + fogSlot(m.pos, m.half);
+          for (const LevelRect& r : piecesAround(whole, hole)) {
+            const Vec3 centre{0.5f * (r.minX + r.maxX), r.y, 0.5f * (r.minZ + r.maxZ)};
+            const Vec3 half{0.5f * (r.maxX - r.minX), 0, 0.5f * (r.maxZ - r.minZ)};
+            if (!view::boxInFrustum(frustum_, centre, half)) continue;
+            pushInstance(modelData_[list], view::trs(centre, Quat{}, {2 * half.x, 1, 2 * half.z}), m.color);
+          }
+          continue;
+        }
+      }
     }
     pushInstance(modelData_[model + fogSlot(m.pos, m.half)], view::trs(m.pos, m.rot, m.scale), m.color);
   }

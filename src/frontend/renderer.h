@@ -117,6 +117,22 @@ struct GroundTop {
 // top lies all round under the eye.
 float groundCoversBelow(const view::ViewSetup& vs, float aspect, std::span<const GroundTop> tops);
 
+// A plane lying level and square to the world's axes: its extent on the
+// ground and its height.
+struct LevelRect {
+  float minX, maxX, minZ, maxZ, y;
+  bool empty() const { return minX >= maxX || minZ >= maxZ; }
+};
+// The part of `lower` that one of `uppers` hides from every ray of the view
+// (the largest such part, drawn over by that plane: the eye's foot within
+// it, the eye and the near plane above it), kept a little inside the upper
+// plane's edges so the two leave no pixel between them. Empty when none.
+LevelRect hiddenPartOf(const LevelRect& lower, std::span<const LevelRect> uppers, const view::ViewSetup& vs,
+                       float aspect);
+// `lower` without `hole`: up to four pieces round it, overlapping along the
+// seams between them so that no pixel falls between two.
+std::vector<LevelRect> piecesAround(const LevelRect& lower, const LevelRect& hole);
+
 // Whether fog worked out at a shape's vertices and blended across it stays
 // within kFogStrayLimit of the fog at each pixel: for fog of `density` per
 // metre over a shape `size` across whose nearest point is `distance` away.
@@ -179,8 +195,10 @@ class Renderer {
     Vec3 pos, scale, half;  // half: of its world-axis bounding box
     Quat rot;
     Vec3 color;
+    int level = -1;  // a plane lying level and square to the axes: its place in levelPlanes_
   };
   std::vector<Placed> placed_;
+  std::vector<LevelRect> levelPlanes_;
   std::vector<GroundTop> tops_;  // of the large planes and boxes, for the sky they hide
   view::Frustum frustum_;
   // Instances, one list per mesh with fog per vertex, then one per mesh with fog per pixel.

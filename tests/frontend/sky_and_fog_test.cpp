@@ -1,6 +1,8 @@
 // How finely the renderer works out colour where it blends between
 // vertices instead of working it out at every pixel: the sky's dome and fog
-// per vertex, each against the colour worked out exactly.
+// per vertex, each against the colour worked out exactly; and what it leaves
+// undrawn because the ground hides it: the sky below the horizon, the land
+// under a level's field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -246,4 +248,105 @@ TEST(SkyDome, TheHighestCutOfSeveralTopsHolds) {
   EXPECT_LT(bySmall, byLarge);
   EXPECT_EQ(groundCoversBelow(vs, 16.0f / 9, both), byLarge);
   EXPECT_EQ(groundCoversBelow(vs, 16.0f / 9, {}), -90.0f);
+}
+
+TEST(LandUnderTheField, PiecesCoverAllButTheHoleAndNoSeamFallsBetweenThem) {
+  const LevelRect land{-900, 900, -900, 900, -0.02f};
+  struct Case {
+    const char* what;
+    LevelRect hole;
+    size_t pieces;
+  } cases[] = {
+      {"in the middle", {-200, 180, -150, 210, land.y}, 4},
+      {"against one edge", {-900, 180, -150, 210, land.y}, 3},
+      {"in a corner", {-900, 180, 300, 900, land.y}, 2},
+      {"all of it", land, 0},
+      {"none", {0, 0, 0, 0, land.y}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<LevelRect> pieces = piecesAround(land, c.hole);
+    EXPECT_EQ(pieces.size(), c.pieces);
+    auto strictlyIn = [](const LevelRect& r, float x, float z) {
+      return x > r.minX && x < r.maxX && z > r.minZ && z < r.maxZ;
+    };
+    // Points on a grid through the seams and the hole's edges: each outside
+    // the hole lies inside some piece, not on its edge; none inside the hole
+    // lies in any piece.
+    std::vector<float> xs{-899.5f, -350, 899.5f}, zs{-899.5f, 0, 899.5f};
+    if (!c.hole.empty())
+      for (float d : {-0.5f, 0.0f, 0.5f}) {
+        xs.insert(xs.end(), {c.hole.minX + d, c.hole.maxX + d, 0.5f * (c.hole.minX + c.hole.maxX) + d});
+        zs.insert(zs.end(), {c.hole.minZ + d, c.hole.maxZ + d, 0.5f * (c.hole.minZ + c.hole.maxZ) + d});
+      }
+    for (float x : xs)
+      for (float z : zs) {
+        if (!strictlyIn(land, x, z)) continue;
+        const bool inHole = !c.hole.empty() && x >= c.hole.minX && x <= c.hole.maxX && z >= c.hole.minZ && z <= c.hole.maxZ;
+        bool covered = false;
+        for (const LevelRect& p : pieces) {
+          covered = covered || strictlyIn(p, x, z);
+          EXPECT_FALSE(inHole && strictlyIn(p, x, z)) << x << ", " << z;
+          EXPECT_EQ(p.y, land.y);
+        }
+        if (!inHole && !(x == c.hole.minX || x == c.hole.maxX || z == c.hole.minZ || z == c.hole.maxZ)) {
+          EXPECT_TRUE(covered) << x << ", " << z;
+        }
+      }
+  }
+}
+
+TEST(LandUnderTheField, LeavesOutOnlyWhatTheFieldHidesFromTheView) {
+  const float aspect = 16.0f / 9;
+  const LevelRect land{-900, 900, -900, 900, -0.02f};
+  const LevelRect field{-180, 180, -180, 180, 0}, yard{150, 170, -40, 40, 0.05f};
+  struct Case {
+    const char* what;
+    Vec3 eye;
+    float pitch, yaw;
+    std::vector<LevelRect> uppers;
+    bool hides;
+  } cases[] = {
+      {"behind a tractor on the field", {5, 4, 0}, 12, 30, {field}, true},
+      {"near the field's edge, looking along it", {170, 3, 0}, 8, 0, {field}, true},
+      {"looking down from high up", {0, 80, 0}, 70, 0, {field}, true},
+      {"beside the field", {300, 4, 0}, 12, 270, {field}, false},
+      {"under the field", {5, -0.01f, 0}, 0, 0, {field}, false},
+      {"the near plane dipping under the field", {5, 0.03f, 0}, 60, 0, {field}, false},
+      {"over a yard too, which is higher but smaller", {160, 4, 0}, 12, 0, {yard, field}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view::ViewSetup vs;
+    vs.eye = c.eye;
+    vs.rot = Quat::angleAxis(c.yaw, {0, 1, 0}) * Quat::angleAxis(c.pitch, {1, 0, 0});
+    const LevelRect hole = hiddenPartOf(land, c.uppers, vs, aspect);
+    ASSERT_EQ(!hole.empty(), c.hides);
+    if (hole.empty()) continue;
+    EXPECT_EQ(hole.y, land.y);
+    // The largest part hidden: here always the field's.
+    EXPECT_LT(hole.minX, field.minX + 10);
+    EXPECT_GT(hole.maxX, field.maxX - 10);
+    // Rays of the view that meet the land inside the hole meet the field
+    // first, inside it and beyond the near plane.
+    const Vec3 f = vs.rot * Vec3{0, 0, 1}, r = vs.rot * Vec3{1, 0, 0}, u = vs.rot * Vec3{0, 1, 0};
+    const float tanV = std::tan(vs.fovY * 0.5f * 3.14159265f / 180), tanH = tanV * aspect;
+    int met = 0;
+    for (int i = 0; i <= 64; ++i)
+      for (int j = 0; j <= 36; ++j) {
+        const float sx = -1 + 2 * static_cast<float>(i) / 64, sy = -1 + 2 * static_cast<float>(j) / 36;
+        const Vec3 ray = (f + r * (sx * tanH) + u * (sy * tanV)).normalized();
+        if (ray.y >= 0) continue;
+        const Vec3 onLand = vs.eye + ray * ((land.y - vs.eye.y) / ray.y);
+        if (onLand.x <= hole.minX || onLand.x >= hole.maxX || onLand.z <= hole.minZ || onLand.z >= hole.maxZ) continue;
+        const Vec3 onField = vs.eye + ray * ((field.y - vs.eye.y) / ray.y);
+        EXPECT_GT(onField.x, field.minX);
+        EXPECT_LT(onField.x, field.maxX);
+        EXPECT_GT(onField.z, field.minZ);
+        EXPECT_LT(onField.z, field.maxZ);
+        EXPECT_GT(dot(onField - vs.eye, f), vs.nearPlane);
+        ++met;
+      }
+    EXPECT_GT(met, 0);
+  }
 }
