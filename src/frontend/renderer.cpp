@@ -29,7 +29,10 @@ namespace {
 // shapes small beside their distance from the eye, where the blend between
 // vertices cannot be told from the true fog; the rest (the large ground
 // pieces that span from the camera to the horizon) are drawn a second time
-// with PIXEL_FOG defined, fog worked out at every pixel.
+// with PIXEL_FOG defined, fog worked out at every pixel. A shape of flat
+// faces (the box, the plane) has one colour over each face, so with
+// FLAT_COLOUR defined the rasteriser takes it from one corner instead of
+// blending it across every pixel.
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -43,7 +46,11 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSkyTop;
 uniform float uTwoSided;
+#ifdef FLAT_COLOUR
+flat out vec3 vColor;
+#else
 out vec3 vColor;
+#endif
 #ifdef PIXEL_FOG
 out vec3 vFromEye;
 #else
@@ -77,7 +84,11 @@ void main() {
 
 const char* kMeshFS = R"(
 precision highp float;
+#ifdef FLAT_COLOUR
+flat in vec3 vColor;
+#else
 in vec3 vColor;
+#endif
 uniform vec3 uFogColor;
 #ifdef PIXEL_FOG
 in vec3 vFromEye;
@@ -167,7 +178,7 @@ layout(location = 1) in vec4 iCentre;
 layout(location = 2) in vec4 iAxes;
 uniform mat4 uViewProj;
 out vec2 vCorner;
-out float vAlpha;
+flat out float vAlpha;  // one shadow's own, taken from one corner
 void main() {
   vec3 w = iCentre.xyz + vec3(iAxes.x, 0.0, iAxes.y) * aCorner.x
                        + vec3(iAxes.z, 0.0, iAxes.w) * aCorner.y;
@@ -180,7 +191,7 @@ void main() {
 const char* kShadowFS = R"(
 precision mediump float;
 in vec2 vCorner;
-in float vAlpha;
+flat in float vAlpha;
 out vec4 fragColor;
 void main() {
   float r = max(abs(vCorner.x), abs(vCorner.y)) * 0.45 + length(vCorner) * 0.55;
@@ -200,9 +211,10 @@ uniform vec3 uCamUp;
 uniform vec3 uEye;
 uniform float uFogDensity;
 out vec2 vCorner;
-out vec4 vColor;
-out float vSoft;
-out float vFog;
+// A particle's own: the same at its four corners, so taken from one.
+flat out vec4 vColor;
+flat out float vSoft;
+flat out float vFog;
 void main() {
   // Long drops hang along the world's vertical; the rest face the camera.
   vec3 up = iShape.x > 1.5 ? vec3(0.0, 1.0, 0.0) : uCamUp;
@@ -219,9 +231,9 @@ void main() {
 const char* kParticleFS = R"(
 precision mediump float;
 in vec2 vCorner;
-in vec4 vColor;
-in float vSoft;
-in float vFog;
+flat in vec4 vColor;
+flat in float vSoft;
+flat in float vFog;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
@@ -239,6 +251,7 @@ void main() {
 struct Renderer::Shape {
   gl::InstancedShape copies;
   bool twoSided = false;
+  bool flatFaces = false;  // every face one colour (the box, the plane)
 };
 
 namespace {
@@ -561,6 +574,7 @@ void Renderer::buildShapes() {
     makeModel(m, v, idx);
     auto sh = std::make_unique<Shape>();
     sh->twoSided = m.shape == MeshDesc::Shape::Plane;
+    sh->flatFaces = m.shape == MeshDesc::Shape::Box || m.shape == MeshDesc::Shape::Plane;
     // Vertex: position, normal. Copy: the placement's three rows, the colour.
     static_assert(sizeof(Vtx) == 6 * sizeof(float));
     sh->copies.create({reinterpret_cast<const float*>(v.data()), v.size() * 6}, idx, {3, 3}, {4, 4, 4, 4});
@@ -569,12 +583,14 @@ void Renderer::buildShapes() {
 }
 
 bool Renderer::init(std::string& error) {
-  meshProgram_ = gl::buildProgram(kMeshVS, kMeshFS, error);
-  if (meshProgram_) {
-    const std::string define = "#define PIXEL_FOG\n";
-    pixelFogProgram_ = gl::buildProgram((define + kMeshVS).c_str(), (define + kMeshFS).c_str(), error);
-  }
-  if (pixelFogProgram_) skyProgram_ = gl::buildProgram(kSkyVS, kSkyFS, error);
+  bool built = true;
+  for (int pixelFog = 0; pixelFog < 2 && built; ++pixelFog)
+    for (int flat = 0; flat < 2 && built; ++flat) {
+      const std::string defines = std::string(pixelFog ? "#define PIXEL_FOG\n" : "") + (flat ? "#define FLAT_COLOUR\n" : "");
+      meshPrograms_[pixelFog][flat] = gl::buildProgram((defines + kMeshVS).c_str(), (defines + kMeshFS).c_str(), error);
+      built = meshPrograms_[pixelFog][flat] != 0;
+    }
+  if (built) skyProgram_ = gl::buildProgram(kSkyVS, kSkyFS, error);
   if (skyProgram_) sunProgram_ = gl::buildProgram(kSunVS, kSunFS, error);
   if (sunProgram_) shadowProgram_ = gl::buildProgram(kShadowVS, kShadowFS, error);
   if (shadowProgram_) particleProgram_ = gl::buildProgram(kParticleVS, kParticleFS, error);
@@ -628,7 +644,9 @@ void Renderer::shutdown() {
   gl::DeleteBuffers(3, bufs);
   GLuint vaos[2] = {skyVao_, sunVao_};
   gl::DeleteVertexArrays(2, vaos);
-  for (GLuint p : {meshProgram_, pixelFogProgram_, skyProgram_, sunProgram_, shadowProgram_, particleProgram_})
+  for (auto& programs : meshPrograms_)
+    for (GLuint& p : programs) gl::DeleteProgram(p);
+  for (GLuint p : {skyProgram_, sunProgram_, shadowProgram_, particleProgram_})
     gl::DeleteProgram(p);
 }
 
@@ -1010,24 +1028,27 @@ void Renderer::draw() {
   // The shapes with fog per vertex first, then the large pieces with fog per
   // pixel: mostly the ground, which the depth test then spares where the
   // shapes already stand on it.
+  GLuint current = 0;
   for (int pixelFog = 0; pixelFog < 2; ++pixelFog) {
-    const GLuint program = pixelFog ? pixelFogProgram_ : meshProgram_;
-    gl::UseProgram(program);
-    gl::UniformMatrix4fv(gl::GetUniformLocation(program, "uViewProj"), 1, GL_FALSE, viewProj_.data());
-    uniform3(program, "uEye", eye_);
-    uniform3(program, "uSunDir", sunDir_);
-    uniform3(program, "uSunColor", sunColor_);
-    uniform3(program, "uSkyTop", skyTop_);
-    uniform3(program, "uFogColor", skyHorizon_);
-    gl::Uniform1f(gl::GetUniformLocation(program, "uFogDensity"), fogDensity_);
-    const GLint twoSided = gl::GetUniformLocation(program, "uTwoSided");
     for (size_t s = 0; s < shapes_.size(); ++s) {
       Shape& sh = *shapes_[s];
       const auto& d = modelData_[s + (pixelFog ? kModelCount : 0)];
       if (d.empty()) continue;
+      const GLuint program = meshPrograms_[pixelFog][sh.flatFaces ? 1 : 0];
+      if (program != current) {
+        current = program;
+        gl::UseProgram(program);
+        gl::UniformMatrix4fv(gl::GetUniformLocation(program, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+        uniform3(program, "uEye", eye_);
+        uniform3(program, "uSunDir", sunDir_);
+        uniform3(program, "uSunColor", sunColor_);
+        uniform3(program, "uSkyTop", skyTop_);
+        uniform3(program, "uFogColor", skyHorizon_);
+        gl::Uniform1f(gl::GetUniformLocation(program, "uFogDensity"), fogDensity_);
+      }
       if (sh.twoSided) gl::Disable(GL_CULL_FACE);
       else gl::Enable(GL_CULL_FACE);
-      gl::Uniform1f(twoSided, sh.twoSided ? 1.0f : 0.0f);
+      gl::Uniform1f(gl::GetUniformLocation(program, "uTwoSided"), sh.twoSided ? 1.0f : 0.0f);
       sh.copies.draw(d);
     }
   }

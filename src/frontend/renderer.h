@@ -171,7 +171,8 @@ class Renderer {
   void gatherParticles(Engine& e, const SceneScan& scan, float dt);
 
   bool ready_ = false;
-  GLuint meshProgram_ = 0, pixelFogProgram_ = 0, skyProgram_ = 0, sunProgram_ = 0, shadowProgram_ = 0,
+  GLuint meshPrograms_[2][2] = {};  // [fog per pixel][one colour per face]
+  GLuint skyProgram_ = 0, sunProgram_ = 0, shadowProgram_ = 0,
          particleProgram_ = 0;
   GLuint skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0, sunVao_ = 0, sunVbo_ = 0;
   gl::InstancedShape shadowQuads_, particleQuads_;
