@@ -100,6 +100,17 @@ std::vector<UiRun> planUiRuns(const ImDrawVert* vtx, const ImDrawIdx* idx, unsig
 
 namespace {
 
+// The UI lies flat on the screen (w is 1 at every corner), so blending its
+// inputs for perspective changes nothing but costs a software rasteriser a
+// step at every pixel. GLSL ES has no word for that and keeps the usual blend.
+const char* kScreenLinear = R"(
+#ifdef GL_ES
+#define SCREEN_LINEAR
+#else
+#define SCREEN_LINEAR noperspective
+#endif
+)";
+
 // The stock back end's projection and colour maths, so that every vertex
 // lands on the same pixels and every colour comes out the same.
 const char* kVertex = R"(
@@ -107,8 +118,8 @@ uniform mat4 uProj;
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColour;
-out vec2 vUv;
-out vec4 vColour;
+SCREEN_LINEAR out vec2 vUv;
+SCREEN_LINEAR out vec4 vColour;
 void main() {
   vUv = aUv;
   vColour = aColour;
@@ -118,8 +129,8 @@ void main() {
 
 const char* kPlainFragment = R"(
 precision mediump float;
-in vec2 vUv;
-in vec4 vColour;
+SCREEN_LINEAR in vec2 vUv;
+SCREEN_LINEAR in vec4 vColour;
 out vec4 outColour;
 void main() { outColour = vColour; }
 )";
@@ -127,8 +138,8 @@ void main() { outColour = vColour; }
 const char* kTexturedFragment = R"(
 precision mediump float;
 uniform sampler2D uAtlas;
-in vec2 vUv;
-in vec4 vColour;
+SCREEN_LINEAR in vec2 vUv;
+SCREEN_LINEAR in vec4 vColour;
 out vec4 outColour;
 void main() { outColour = vColour * texture(uAtlas, vUv); }
 )";
@@ -138,7 +149,8 @@ void main() { outColour = vColour * texture(uAtlas, vUv); }
 bool UiRenderer::init(ImGuiIO& io, std::string& error) {
   const char* fragments[2] = {kPlainFragment, kTexturedFragment};
   for (int i = 0; i < 2; ++i) {
-    programs_[i].id = gl::buildProgram(kVertex, fragments[i], error);
+    const std::string head = kScreenLinear;
+    programs_[i].id = gl::buildProgram((head + kVertex).c_str(), (head + fragments[i]).c_str(), error);
     if (!programs_[i].id) {
       error = std::string(i ? "textured" : "plain") + " UI program: " + error;
       shutdown();
