@@ -261,6 +261,13 @@ void uniform3(GLuint program, const char* name, Vec3 v) {
   gl::Uniform3f(gl::GetUniformLocation(program, name), v.x, v.y, v.z);
 }
 
+// Makes `program` current with the frame's view: every program here places
+// its corners through uViewProj.
+void useWithView(GLuint program, const view::Mat4& viewProj) {
+  gl::UseProgram(program);
+  gl::UniformMatrix4fv(gl::GetUniformLocation(program, "uViewProj"), 1, GL_FALSE, viewProj.data());
+}
+
 struct Vtx {
   Vec3 p, n;
 };
@@ -1037,8 +1044,7 @@ void Renderer::draw() {
       const GLuint program = meshPrograms_[pixelFog][sh.flatFaces ? 1 : 0];
       if (program != current) {
         current = program;
-        gl::UseProgram(program);
-        gl::UniformMatrix4fv(gl::GetUniformLocation(program, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+        useWithView(program, viewProj_);
         uniform3(program, "uEye", eye_);
         uniform3(program, "uSunDir", sunDir_);
         uniform3(program, "uSunColor", sunColor_);
@@ -1058,8 +1064,7 @@ void Renderer::draw() {
   // pixels they did not cover, which saves most of its shading.
   gl::DepthFunc(GL_LEQUAL);
   gl::DepthMask(GL_FALSE);
-  gl::UseProgram(skyProgram_);
-  gl::UniformMatrix4fv(gl::GetUniformLocation(skyProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+  useWithView(skyProgram_, viewProj_);
   uniform3(skyProgram_, "uTop", skyTop_);
   uniform3(skyProgram_, "uHorizon", skyHorizon_);
   uniform3(skyProgram_, "uSunColor", sunColor_);
@@ -1070,8 +1075,7 @@ void Renderer::draw() {
   if (sunInView_) {
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_ONE, GL_ONE);
-    gl::UseProgram(sunProgram_);
-    gl::UniformMatrix4fv(gl::GetUniformLocation(sunProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+    useWithView(sunProgram_, viewProj_);
     uniform3(sunProgram_, "uSunDir", sunDir_);
     uniform3(sunProgram_, "uSunRight", sunRight_);
     uniform3(sunProgram_, "uSunUp", sunUp_);
@@ -1094,14 +1098,12 @@ void Renderer::draw() {
   if (shadowCount_) {
     gl::Enable(GL_POLYGON_OFFSET_FILL);
     gl::PolygonOffset(-1, -2);
-    gl::UseProgram(shadowProgram_);
-    gl::UniformMatrix4fv(gl::GetUniformLocation(shadowProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+    useWithView(shadowProgram_, viewProj_);
     shadowQuads_.draw(shadowData_);
     gl::Disable(GL_POLYGON_OFFSET_FILL);
   }
   if (particleCount_) {
-    gl::UseProgram(particleProgram_);
-    gl::UniformMatrix4fv(gl::GetUniformLocation(particleProgram_, "uViewProj"), 1, GL_FALSE, viewProj_.data());
+    useWithView(particleProgram_, viewProj_);
     uniform3(particleProgram_, "uCamRight", camRight_);
     uniform3(particleProgram_, "uCamUp", camUp_);
     uniform3(particleProgram_, "uEye", eye_);
