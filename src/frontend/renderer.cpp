@@ -593,8 +593,10 @@ bool Renderer::init(std::string& error) {
   bool built = true;
   for (int pixelFog = 0; pixelFog < 2 && built; ++pixelFog)
     for (int flat = 0; flat < 2 && built; ++flat) {
-      const std::string defines = std::string(pixelFog ? "#define PIXEL_FOG\n" : "") + (flat ? "#define FLAT_COLOUR\n" : "");
-      meshPrograms_[pixelFog][flat] = gl::buildProgram((defines + kMeshVS).c_str(), (defines + kMeshFS).c_str(), error);
+      const std::string defines =
+          std::string(pixelFog ? "#define PIXEL_FOG\n" : "") + (flat ? "#define FLAT_COLOUR\n" : "");
+      meshPrograms_[pixelFog][flat] =
+          gl::buildProgram((defines + kMeshVS).c_str(), (defines + kMeshFS).c_str(), error);
       built = meshPrograms_[pixelFog][flat] != 0;
     }
   if (built) skyProgram_ = gl::buildProgram(kSkyVS, kSkyFS, error);
