@@ -1038,6 +1038,7 @@ void Renderer::draw() {
   // pixel: mostly the ground, which the depth test then spares where the
   // shapes already stand on it.
   GLuint current = 0;
+  GLint twoSided = -1;
   for (int pixelFog = 0; pixelFog < 2; ++pixelFog) {
     for (size_t s = 0; s < shapes_.size(); ++s) {
       Shape& sh = *shapes_[s];
@@ -1053,10 +1054,11 @@ void Renderer::draw() {
         uniform3(program, "uSkyTop", skyTop_);
         uniform3(program, "uFogColor", skyHorizon_);
         gl::Uniform1f(gl::GetUniformLocation(program, "uFogDensity"), fogDensity_);
+        twoSided = gl::GetUniformLocation(program, "uTwoSided");
       }
       if (sh.twoSided) gl::Disable(GL_CULL_FACE);
       else gl::Enable(GL_CULL_FACE);
-      gl::Uniform1f(gl::GetUniformLocation(program, "uTwoSided"), sh.twoSided ? 1.0f : 0.0f);
+      gl::Uniform1f(twoSided, sh.twoSided ? 1.0f : 0.0f);
       sh.copies.draw(d);
     }
   }

@@ -148,8 +148,8 @@ void main() { outColour = vColour * texture(uAtlas, vUv); }
 
 bool UiRenderer::init(ImGuiIO& io, std::string& error) {
   const char* fragments[2] = {kPlainFragment, kTexturedFragment};
+  const std::string head = kScreenLinear;
   for (int i = 0; i < 2; ++i) {
-    const std::string head = kScreenLinear;
     programs_[i].id = gl::buildProgram((head + kVertex).c_str(), (head + fragments[i]).c_str(), error);
     if (!programs_[i].id) {
       error = std::string(i ? "textured" : "plain") + " UI program: " + error;
