@@ -653,8 +653,8 @@ void Renderer::shutdown() {
   gl::DeleteBuffers(3, bufs);
   GLuint vaos[2] = {skyVao_, sunVao_};
   gl::DeleteVertexArrays(2, vaos);
-  for (auto& programs : meshPrograms_)
-    for (GLuint& p : programs) gl::DeleteProgram(p);
+  for (const auto& programs : meshPrograms_)
+    for (GLuint p : programs) gl::DeleteProgram(p);
   for (GLuint p : {skyProgram_, sunProgram_, shadowProgram_, particleProgram_})
     gl::DeleteProgram(p);
 }

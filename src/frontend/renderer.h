@@ -172,8 +172,7 @@ class Renderer {
 
   bool ready_ = false;
   GLuint meshPrograms_[2][2] = {};  // [fog per pixel][one colour per face]
-  GLuint skyProgram_ = 0, sunProgram_ = 0, shadowProgram_ = 0,
-         particleProgram_ = 0;
+  GLuint skyProgram_ = 0, sunProgram_ = 0, shadowProgram_ = 0, particleProgram_ = 0;
   GLuint skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0, sunVao_ = 0, sunVbo_ = 0;
   gl::InstancedShape shadowQuads_, particleQuads_;
   std::vector<std::unique_ptr<Shape>> shapes_;  // one per mesh (shape and level of detail)
