@@ -1,4 +1,4 @@
-// The farm executable: the command line of AUTOMATION.md, start-up (types,
+// The farm executable: the command line of docs/scenario-language.md, start-up (types,
 // store, content, first scene), and the headless and windowed loops.
 //
 // Sections: command line | start-up | loops | autoplay | runMain
@@ -41,7 +41,7 @@ namespace {
 
 AutoplayDriver gAutoplay = nullptr;
 
-// Exit codes of AUTOMATION.md, and 4 for a data folder another game holds
+// Exit codes of docs/scenario-language.md, and 4 for a data folder another game holds
 // (the README lists them all).
 constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitContent = 3, kExitFolderInUse = 4;
 

@@ -1,5 +1,5 @@
 // Scenario files: the parsed form of the commands, conditions and references
-// of a scenario (AUTOMATION.md), and the parser that checks a whole file
+// of a scenario (docs/scenario-language.md), and the parser that checks a whole file
 // before any frame runs.
 //
 // Sections: references | conditions | commands | parser
