@@ -50,8 +50,10 @@ std::string number(float v) {
   return buf;
 }
 
-std::array<float, 6> inputsOf(const DrivingUI& ui) {
-  return {ui.touchThrottle, ui.touchSteer, ui.wheelSteer, ui.tilt, ui.keyThrottle, ui.keySteer};
+std::array<float, kDrivingInputs.size()> inputsOf(const DrivingUI& ui) {
+  std::array<float, kDrivingInputs.size()> v{};
+  for (size_t i = 0; i < v.size(); ++i) v[i] = ui.*kDrivingInputs[i].member;
+  return v;
 }
 
 }  // namespace
@@ -197,7 +199,7 @@ void ScenarioRecorder::slide(Slider& s, float value) {
 }
 
 void ScenarioRecorder::drivingInputs(DrivingUI& ui) {
-  std::array<float, 6> now = inputsOf(ui);
+  std::array<float, kDrivingInputs.size()> now = inputsOf(ui);
   if (drivingUi_.get() == &ui && now == driving_) return;
   std::string ref;
   if (ui.object().get<DrivingUI>() != &ui || !refOf(ui.object(), ref)) return unnamed(ui.object(), "driving");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/ref.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace farm {
 
@@ -112,7 +113,7 @@ class ScenarioRecorder final : public Recorder {
   bool begun_ = false, finished_ = false;
   // The driving inputs last written, and the driving UI they went to.
   Ref<DrivingUI> drivingUi_;
-  std::array<float, 6> driving_{};
+  std::array<float, kDrivingInputs.size()> driving_{};
 };
 
 }  // namespace farm

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -271,14 +272,22 @@ ScenarioCommand parseCommand(const Line& line) {
     if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size())
       line.fail("bad seed " + quoted(v) + ": expected a whole number from 0 to 4294967295");
   } else if (name == "controls") {
-    line.arity(7, 7, "controls REF TOUCH_THROTTLE TOUCH_STEER WHEEL TILT KEY_THROTTLE KEY_STEER");
+    static const std::string usage = [] {
+      std::string u = "controls REF";
+      for (const DrivingInputSlot& in : kDrivingInputs) {
+        std::string word = in.label;
+        for (char& ch : word) ch = ch == ' ' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        u += " " + word;
+      }
+      return u;
+    }();
+    line.arity(1 + kDrivingInputs.size(), 1 + kDrivingInputs.size(), usage.c_str());
     c.kind = Cmd::Kind::Controls;
     c.ref = line.ref(1);
-    static const char* const what[] = {"touch throttle", "touch steer", "wheel", "tilt", "key throttle",
-                                       "key steer"};
     for (size_t i = 0; i < c.inputs.size(); ++i) {
-      double v = line.number(2 + i, what[i]);
-      if (v < -1 || v > 1) line.fail(std::string(what[i]) + " " + quoted(w[2 + i]) + " is outside -1..1");
+      const char* what = kDrivingInputs[i].label;
+      double v = line.number(2 + i, what);
+      if (v < -1 || v > 1) line.fail(std::string(what) + " " + quoted(w[2 + i]) + " is outside -1..1");
       c.inputs[i] = static_cast<float>(v);
     }
   } else if (name == "drive") {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vehicle/vehicle.h"
+
 namespace farm {
 
 // ---------------------------------------------------------------- references
@@ -75,9 +77,8 @@ struct ScenarioCommand {
   int intValue = 0;       // Set: value; Memory: MB
   bool flag = false;      // Net: on; App: foreground; Analytics: fail; AdsViewer: earn
   uint32_t seed = 0;      // Seed
-  // Controls: the driving UI's inputs in the order touch throttle, touch
-  // steer, wheel steer, tilt, key throttle, key steer (-1..1 each).
-  std::array<float, 6> inputs{};
+  // Controls: the driving UI's inputs in the order of kDrivingInputs (-1..1 each).
+  std::array<float, kDrivingInputs.size()> inputs{};
   // The commands that let simulated time pass.
   bool passesTime() const { return kind == Kind::Wait || kind == Kind::WaitFor || kind == Kind::Goto; }
 };

@@ -718,12 +718,7 @@ ScenarioRunner::Outcome ScenarioRunner::controls(const Cmd& c) {
   if (!resolve(c.ref, t, why)) return fail(c, why);
   DrivingUI* ui = componentOf<DrivingUI>(t);
   if (!ui) return fail(c, "no driving UI on " + t.object->path());
-  ui->touchThrottle = c.inputs[0];
-  ui->touchSteer = c.inputs[1];
-  ui->wheelSteer = c.inputs[2];
-  ui->tilt = c.inputs[3];
-  ui->keyThrottle = c.inputs[4];
-  ui->keySteer = c.inputs[5];
+  for (size_t i = 0; i < kDrivingInputs.size(); ++i) ui->*kDrivingInputs[i].member = c.inputs[i];
   return Outcome::Done;
 }
 

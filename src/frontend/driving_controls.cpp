@@ -13,7 +13,7 @@
 
 namespace farm {
 
-void DrivingControls::layout(int scheme, const CanvasFit& fit) {
+void DrivingControls::layout(ControlScheme scheme, const CanvasFit& fit) {
   scheme_ = scheme;
   const float w = fit.width, h = fit.height;
   left_ = {95, h - 105, 62};
@@ -26,11 +26,15 @@ void DrivingControls::layout(int scheme, const CanvasFit& fit) {
 DrivingControls::Part DrivingControls::partAt(float x, float y) const {
   if (gas_.contains(x, y)) return Part::Gas;
   if (brake_.contains(x, y)) return Part::Brake;
-  if (scheme_ == 0) {
-    if (left_.contains(x, y)) return Part::Left;
-    if (right_.contains(x, y)) return Part::Right;
-  } else if (scheme_ == 1 && wheel_.contains(x, y)) {
-    return Part::Wheel;
+  switch (scheme_) {
+    case ControlScheme::TouchButtons:
+      if (left_.contains(x, y)) return Part::Left;
+      if (right_.contains(x, y)) return Part::Right;
+      break;
+    case ControlScheme::SteeringWheel:
+      if (wheel_.contains(x, y)) return Part::Wheel;
+      break;
+    case ControlScheme::Tilt: break;  // the pedals only: the device's tilt steers
   }
   return Part::None;
 }
@@ -78,7 +82,7 @@ void DrivingControls::apply(DrivingUI& ui, const Keys& keys, float tilt, float d
     wheelDeg_ = wheelDeg_ > 0 ? std::max(0.0f, wheelDeg_ - back) : std::min(0.0f, wheelDeg_ + back);
   }
   ui.touchThrottle = (held(Part::Gas) ? 1.0f : 0.0f) - (held(Part::Brake) ? 1.0f : 0.0f);
-  ui.touchSteer = scheme_ == 0 ? (held(Part::Right) ? 1.0f : 0.0f) - (held(Part::Left) ? 1.0f : 0.0f) : 0.0f;
+  ui.touchSteer = scheme_ == ControlScheme::TouchButtons ? (held(Part::Right) ? 1.0f : 0.0f) - (held(Part::Left) ? 1.0f : 0.0f) : 0.0f;
   ui.wheelSteer = wheelDeg_ / kWheelLockDeg;
   ui.tilt = std::clamp(tilt, -1.0f, 1.0f);
   ui.keyThrottle = (keys.up ? 1.0f : 0.0f) - (keys.down ? 1.0f : 0.0f);
@@ -106,24 +110,30 @@ void DrivingControls::paint(ImDrawList* dl, float k) const {
   };
   pedal(brake_, held(Part::Brake), {0.75f, 0.2f, 0.2f}, 3);
   pedal(gas_, held(Part::Gas), {0.25f, 0.65f, 0.25f}, 5);
-  if (scheme_ == 0) {
-    button(left_, held(Part::Left), 3.14159265f);
-    button(right_, held(Part::Right), 0);
-  } else if (scheme_ == 1) {
-    ImVec2 c(wheel_.x * k, wheel_.y * k);
-    float r = wheel_.r * k;
-    ImU32 rim = rgba(Vec3{0.12f, 0.12f, 0.14f}, 0.85f);
-    dl->AddCircle(c, r * 0.88f, rim, 48, r * 0.18f);
-    float a = wheelDeg_ * kDegToRad;
-    for (float spoke : {0.0f, 1.5707963f, 3.14159265f}) {  // spokes left, right and down
-      float sa = spoke + a;
-      dl->AddLine(c, ImVec2(c.x + std::cos(sa) * r * 0.8f, c.y + std::sin(sa) * r * 0.8f), rim, r * 0.12f);
-    }
-    dl->AddCircleFilled(c, r * 0.22f, rgba(Vec3{0.25f, 0.25f, 0.28f}, 0.95f), 24);
-    float top = -1.5707963f + a;
-    dl->AddCircleFilled(ImVec2(c.x + std::cos(top) * r * 0.88f, c.y + std::sin(top) * r * 0.88f), r * 0.09f,
-                        rgba(Vec3{0.95f, 0.75f, 0.2f}, 1), 16);
+  switch (scheme_) {
+    case ControlScheme::TouchButtons:
+      button(left_, held(Part::Left), 3.14159265f);
+      button(right_, held(Part::Right), 0);
+      break;
+    case ControlScheme::SteeringWheel: paintWheel(dl, k); break;
+    case ControlScheme::Tilt: break;
   }
+}
+
+void DrivingControls::paintWheel(ImDrawList* dl, float k) const {
+  ImVec2 c(wheel_.x * k, wheel_.y * k);
+  float r = wheel_.r * k;
+  ImU32 rim = rgba(Vec3{0.12f, 0.12f, 0.14f}, 0.85f);
+  dl->AddCircle(c, r * 0.88f, rim, 48, r * 0.18f);
+  float a = wheelDeg_ * kDegToRad;
+  for (float spoke : {0.0f, 1.5707963f, 3.14159265f}) {  // spokes left, right and down
+    float sa = spoke + a;
+    dl->AddLine(c, ImVec2(c.x + std::cos(sa) * r * 0.8f, c.y + std::sin(sa) * r * 0.8f), rim, r * 0.12f);
+  }
+  dl->AddCircleFilled(c, r * 0.22f, rgba(Vec3{0.25f, 0.25f, 0.28f}, 0.95f), 24);
+  float top = -1.5707963f + a;
+  dl->AddCircleFilled(ImVec2(c.x + std::cos(top) * r * 0.88f, c.y + std::sin(top) * r * 0.88f), r * 0.09f,
+                      rgba(Vec3{0.95f, 0.75f, 0.2f}, 1), 16);
 }
 
 // ---------------------------------------------------------------- keys on the button vehicles

@@ -10,6 +10,7 @@
 
 #include "frontend/ui_layout.h"
 #include "platform/core/ref.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace farm {
 
@@ -25,8 +26,8 @@ class DrivingControls {
     bool up = false, down = false, left = false, right = false;
   };
 
-  // Scheme and canvas for this frame (0 touch, 1 wheel, 2 tilt).
-  void layout(int scheme, const CanvasFit& fit);
+  // Scheme and canvas for this frame.
+  void layout(ControlScheme scheme, const CanvasFit& fit);
   // The control part at a canvas point (none outside the drawn controls).
   Part partAt(float x, float y) const;
   // Pointer events in canvas units; down() returns true when a part took it.
@@ -49,7 +50,8 @@ class DrivingControls {
     bool contains(float px, float py) const { return (px - x) * (px - x) + (py - y) * (py - y) <= r * r; }
   };
   bool held(Part p) const;
-  int scheme_ = 0;
+  void paintWheel(ImDrawList* dl, float scale) const;
+  ControlScheme scheme_ = ControlScheme::TouchButtons;
   Circle left_{}, right_{}, wheel_{};
   Rect2 gas_{}, brake_{};
   struct Pointer {

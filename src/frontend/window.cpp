@@ -426,7 +426,7 @@ void WindowPresenter::updateDriving(float dt) {
     driving_.releaseAll();
     return;
   }
-  driving_.layout(static_cast<int>(VehicleKit::scheme), ui_.fit());
+  driving_.layout(VehicleKit::scheme, ui_.fit());
   float tilt = VehicleKit::scheme == ControlScheme::Tilt ? readTilt() : 0.0f;
   driving_.apply(*d, keys, tilt, dt);
   if (recorder_) recorder_->drivingInputs(*d);

@@ -165,7 +165,7 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
   if (scan.drivingUI) {
     // The centre of each part, found by sampling the canvas as a finger would.
     farm::DrivingControls d;
-    d.layout(static_cast<int>(farm::VehicleKit::scheme), ui.fit());
+    d.layout(farm::VehicleKit::scheme, ui.fit());
     using Part = farm::DrivingControls::Part;
     const std::pair<Part, const char*> parts[] = {{Part::Gas, "gas"},     {Part::Brake, "brake"},
                                                   {Part::Left, "left"},   {Part::Right, "right"},

@@ -356,7 +356,7 @@ TEST(DrivingControlsTest, TouchSchemeArrowsAndPedalsWithSeveralFingers) {
   DrivingUI d;
   DrivingControls c;
   CanvasFit fit = fitCanvas(1280, 720);
-  c.layout(0, fit);
+  c.layout(ControlScheme::TouchButtons, fit);
   const float gasX = 1280 - 105, gasY = 720 - 130, brakeX = 1280 - 235, brakeY = 720 - 105;
   const float rightX = 250, leftX = 95, arrowY = 720 - 105;
   EXPECT_EQ(c.partAt(gasX, gasY), DrivingControls::Part::Gas);
@@ -387,7 +387,7 @@ TEST(DrivingControlsTest, WheelTurnsWithTheDragClampsAndSpringsBack) {
   registerOnce();
   DrivingUI d;
   DrivingControls c;
-  c.layout(1, fitCanvas(1280, 720));
+  c.layout(ControlScheme::SteeringWheel, fitCanvas(1280, 720));
   const float cx = 175, cy = 720 - 170;
   ASSERT_EQ(c.partAt(cx, cy - 100), DrivingControls::Part::Wheel);
   EXPECT_EQ(c.partAt(95, 720 - 105), DrivingControls::Part::Wheel);  // arrows are not drawn in this scheme
@@ -409,7 +409,7 @@ TEST(DrivingControlsTest, KeysAndTiltFeedTheirOwnInputs) {
   registerOnce();
   DrivingUI d;
   DrivingControls c;
-  c.layout(2, fitCanvas(1280, 720));
+  c.layout(ControlScheme::Tilt, fitCanvas(1280, 720));
   struct Case {
     DrivingControls::Keys keys;
     float tilt;

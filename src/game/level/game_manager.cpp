@@ -128,14 +128,14 @@ void GameManager::GetVehicleControllerReference() {
 }
 
 void GameManager::SetControlls() {
-  switch (storedInt(engine(), PreffsManager::currentControlMode)) {
-    case 0: VehicleKit::scheme = ControlScheme::TouchButtons; break;
-    case 1: VehicleKit::scheme = ControlScheme::SteeringWheel; break;
-    case 2:
-      VehicleKit::scheme = ControlScheme::Tilt;
-      VehicleKit::gyroSensitivity = 2.0f;
-      break;
-    default: break;  // the kit keeps its scheme
+  // Any other stored number: the kit keeps its scheme.
+  const std::optional<ControlScheme> scheme = controlSchemeFromStored(storedInt(engine(), PreffsManager::currentControlMode));
+  if (!scheme) return;
+  VehicleKit::scheme = *scheme;
+  switch (*scheme) {
+    case ControlScheme::TouchButtons:
+    case ControlScheme::SteeringWheel: break;
+    case ControlScheme::Tilt: VehicleKit::gyroSensitivity = 2.0f; break;
   }
 }
 

@@ -77,6 +77,15 @@ const std::vector<std::string>& farmEnumNames(ControlScheme) {
   return names;
 }
 
+std::optional<ControlScheme> controlSchemeFromStored(int stored) {
+  switch (stored) {
+    case 0: return ControlScheme::TouchButtons;
+    case 1: return ControlScheme::SteeringWheel;
+    case 2: return ControlScheme::Tilt;
+    default: return std::nullopt;
+  }
+}
+
 ControlScheme VehicleKit::scheme = ControlScheme::TouchButtons;
 float VehicleKit::gyroSensitivity = 1.0f;
 
@@ -353,15 +362,10 @@ void DrivingUI::onDisable() {
 }
 
 void DrivingUI::bind() {
-  Bind<DrivingUI>("DrivingUI")
-      .field("target", &DrivingUI::target)
-      .field("touchThrottle", &DrivingUI::touchThrottle)
-      .field("touchSteer", &DrivingUI::touchSteer)
-      .field("wheelSteer", &DrivingUI::wheelSteer)
-      .field("tilt", &DrivingUI::tilt)
-      .field("keyThrottle", &DrivingUI::keyThrottle)
-      .field("keySteer", &DrivingUI::keySteer)
-      .field("scenarioDriving", &DrivingUI::scenarioDriving);
+  Bind<DrivingUI> b("DrivingUI");
+  b.field("target", &DrivingUI::target);
+  for (const DrivingInputSlot& in : kDrivingInputs) b.field(in.name, in.member);
+  b.field("scenarioDriving", &DrivingUI::scenarioDriving);
 }
 
 // --- driving hint ---
@@ -369,7 +373,12 @@ void DrivingUI::bind() {
 namespace {
 
 const std::string& schemeText(const DrivingHint& h, ControlScheme scheme) {
-  return scheme == ControlScheme::SteeringWheel ? h.wheelText : scheme == ControlScheme::Tilt ? h.tiltText : h.touchText;
+  switch (scheme) {
+    case ControlScheme::TouchButtons: break;
+    case ControlScheme::SteeringWheel: return h.wheelText;
+    case ControlScheme::Tilt: return h.tiltText;
+  }
+  return h.touchText;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // body, a follow camera, the on-screen driving UI with its control schemes,
 // and an autopilot that steers a car to a point through the same inputs.
 #pragma once
+#include <array>
+#include <optional>
+
 #include "platform/core/behaviour.h"
 
 namespace farm {
@@ -11,6 +14,9 @@ class BoxCollider;
 
 enum class ControlScheme { TouchButtons, SteeringWheel, Tilt };
 const std::vector<std::string>& farmEnumNames(ControlScheme);
+// The scheme a stored control mode (0 touch, 1 wheel, 2 tilt) stands for;
+// none for any other number.
+std::optional<ControlScheme> controlSchemeFromStored(int stored);
 
 // Kit-wide settings (like the kit's settings asset): kept for the whole run.
 struct VehicleKit {
@@ -121,6 +127,22 @@ class DrivingUI : public Behaviour {
  private:
   Ref<CarController> lastCar_;
 };
+
+// The driving UI's six inputs in the one order that the `controls` command,
+// a recording and the field table use.
+struct DrivingInputSlot {
+  const char* name;   // the field's name in scene files and `setfield`
+  const char* label;  // how a scenario's messages name it ("touch throttle")
+  float DrivingUI::*member;
+};
+inline constexpr std::array<DrivingInputSlot, 6> kDrivingInputs{{
+    {"touchThrottle", "touch throttle", &DrivingUI::touchThrottle},
+    {"touchSteer", "touch steer", &DrivingUI::touchSteer},
+    {"wheelSteer", "wheel", &DrivingUI::wheelSteer},
+    {"tilt", "tilt", &DrivingUI::tilt},
+    {"keyThrottle", "key throttle", &DrivingUI::keyThrottle},
+    {"keySteer", "key steer", &DrivingUI::keySteer},
+}};
 
 // The line under the driving controls that tells how to drive: the text of
 // the chosen control scheme, followed by `keysText` where the player has
