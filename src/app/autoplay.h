@@ -6,11 +6,12 @@
 
 #include "app/app.h"
 #include "app/scenario.h"
+#include "game/shell/preffs_manager.h"
 
 namespace farm {
 
 // The levels the autoplay plays, and the solutions it reads (content/solutions).
-constexpr int kAutoplayLevels = 10;
+constexpr int kAutoplayLevels = kLevelCount;
 std::string solutionFile(const std::string& contentDir, int level);
 
 // A solution file in its two parts: the lines before its first `mark` bring a

@@ -34,16 +34,8 @@ constexpr unsigned kAnimalCartLevelsMask = 0xd0;
 
 constexpr float kStopDrag = 20.0f;
 constexpr float kDriveDrag = 0.01f;
-constexpr int kLastLevelIndex = 9;  // the stored level and unlocked count stop here
 
 int storedInt(Engine& e, const std::string& key) { return e.store().getInt(key); }
-
-// A balance plus a reward; at the top of the 32-bit range it stays there
-// rather than wrapping round to a debt.
-int plus(int balance, int amount) {
-  const long long sum = static_cast<long long>(balance) + amount;
-  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
-}
 
 // A per-level value at the stored level, clamped into the array so a stored
 // level past the content's end reads the last entry rather than beyond it.
@@ -393,8 +385,8 @@ void GameManager::ShowPausePanel() {
 void GameManager::RewardUser() {
   Store& store = engine().store();
   const int n = storedLevel();
-  store.setInt(PreffsManager::coins, plus(store.getInt(PreffsManager::coins), perLevelValue(coinsRewardForEachLevel, n)));
-  store.setInt(PreffsManager::cash, plus(store.getInt(PreffsManager::cash), perLevelValue(cashRewardForEachLevel, n)));
+  store.setInt(PreffsManager::coins, addToBalance(store.getInt(PreffsManager::coins), perLevelValue(coinsRewardForEachLevel, n)));
+  store.setInt(PreffsManager::cash, addToBalance(store.getInt(PreffsManager::cash), perLevelValue(cashRewardForEachLevel, n)));
 }
 
 int GameManager::coinsRewardOfStoredLevel() const {
@@ -508,10 +500,7 @@ void GameManager::OnNoThanksButtonPreCompletePanel() {
 void GameManager::Wire(const Ref<Button>& button, const char* field, void (GameManager::*handler)()) {
   Button* b = button.get();
   if (!b) throw std::runtime_error(std::string("GameManager: button field '") + field + "' is not set");
-  Ref<GameManager> self(this);
-  b->addListener([self, handler] {
-    if (GameManager* g = self.get()) (g->*handler)();
-  });
+  addListenerFor(*b, *this, handler);
 }
 
 void GameManager::AssignFunctionToGamePlayButtons() {
@@ -578,7 +567,7 @@ void GameManager::SkipLevelOnFailPanel() { OnNextButtonCompletePanel(); }
 void GameManager::PayLevelCoinsAgain() {
   Store& store = engine().store();
   store.setInt(PreffsManager::coins,
-               plus(store.getInt(PreffsManager::coins), perLevelValue(coinsRewardForEachLevel, storedLevel())));
+               addToBalance(store.getInt(PreffsManager::coins), perLevelValue(coinsRewardForEachLevel, storedLevel())));
 }
 
 void GameManager::DoubleRewardOnCompletePanel() {
@@ -611,11 +600,11 @@ void GameManager::PayFreeGift() {
   std::string announcement;
   int next = 0;
   if (valuesForFreeGift == 0) {
-    store.setInt(PreffsManager::coins, plus(store.getInt(PreffsManager::coins), 500));
+    store.setInt(PreffsManager::coins, addToBalance(store.getInt(PreffsManager::coins), 500));
     announcement = "500 Coins Rewarded";
     next = 1;
   } else if (valuesForFreeGift == 1) {
-    store.setInt(PreffsManager::cash, plus(store.getInt(PreffsManager::cash), 250));
+    store.setInt(PreffsManager::cash, addToBalance(store.getInt(PreffsManager::cash), 250));
     announcement = "250 Cash Rewarded";
     next = 0;
   } else {

@@ -30,8 +30,6 @@ namespace {
 
 // A tractor bought or unlocked stores this under its "Car" key.
 constexpr int kOwned = 3;
-// The level-lock code knows ten levels, indices 0 to 9.
-constexpr int kLastLevel = 9;
 
 // One more video counted towards an offer that pays after `needed` videos:
 // true when this one completes the count, which then starts again from 0.
@@ -73,14 +71,8 @@ Object& lookChild(const Ref<Button>& b, size_t i) {
   return *c;
 }
 
-// Wires a press to an operation of the menu; a press after the menu is gone
-// does nothing.
-void wire(const Ref<Button>& b, MainMenuManager* m, void (MainMenuManager::*op)()) {
-  Ref<MainMenuManager> self(m);
-  b->addListener([self, op] {
-    if (MainMenuManager* live = self.get()) (live->*op)();
-  });
-}
+// Wires a press to an operation of the menu.
+void wire(const Ref<Button>& b, MainMenuManager* m, void (MainMenuManager::*op)()) { addListenerFor(*b, *m, op); }
 
 }  // namespace
 
@@ -547,13 +539,13 @@ void MainMenuManager::SetLevelLocksCottonMode() {
   Store& store = engine().store();
   // A negative count cannot come from play; it opens level 0 only.
   const int n = std::max(0, store.getInt(PreffsManager::cottonModeLevelsUnlocked));
-  for (int i = 0; i <= std::min(n, kLastLevel); ++i) {
+  for (int i = 0; i <= std::min(n, kLastLevelIndex); ++i) {
     const size_t k = static_cast<size_t>(i);
     show(levelLocksOffRoadMode.at(k), false);
     buttonOn(totalLevelsOffRoadMode.at(k)).interactable = true;
   }
   if (store.getInt(PreffsManager::levelNumberOffRoadMode) > 18) return;
-  if (n <= kLastLevel - 1) {
+  if (n <= kLastLevelIndex - 1) {
     const size_t next = static_cast<size_t>(n + 1);
     show(adImagesOffRoadLevels.at(next), true);
     buttonOn(levelLocksOffRoadMode.at(next)).interactable = true;
@@ -629,10 +621,8 @@ void MainMenuManager::OnBackButtonShopPanel() {
 }
 
 namespace {
-// At the top of the 32-bit range a balance stays there rather than wrapping round to a debt.
 void addTo(Store& store, const std::string& key, int amount) {
-  const long long sum = static_cast<long long>(store.getInt(key)) + amount;
-  store.setInt(key, static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX)));
+  store.setInt(key, addToBalance(store.getInt(key), amount));
 }
 }  // namespace
 

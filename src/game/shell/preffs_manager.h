@@ -5,6 +5,8 @@
 // Hook order: onCreate registers the first holder of the run and keeps it
 // across scene loads; a later holder destroys its own object at once.
 #pragma once
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "platform/core/behaviour.h"
@@ -50,5 +52,16 @@ class PreffsManager : public Behaviour {
   void onCreate() override;
   static void bind();
 };
+
+// The game's ten levels: the stored level and the unlocked count stop at the last.
+inline constexpr int kLevelCount = 10;
+inline constexpr int kLastLevelIndex = kLevelCount - 1;
+
+// A stored balance plus a reward; at the top of the 32-bit range it stays
+// there rather than wrapping round to a debt.
+inline int addToBalance(int balance, int amount) {
+  const long long sum = static_cast<long long>(balance) + amount;
+  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
 
 }  // namespace farm

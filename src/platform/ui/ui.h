@@ -48,6 +48,16 @@ class Button : public Component {
   std::vector<std::function<void()>> listeners_;
 };
 
+// Adds a listener that runs `op` on `owner` while the owner lives; a press
+// after it is gone does nothing.
+template <class C>
+void addListenerFor(Button& button, C& owner, void (C::*op)()) {
+  Ref<C> self(&owner);
+  button.addListener([self, op] {
+    if (C* live = self.get()) (live->*op)();
+  });
+}
+
 // Runs the operation `call` of the first component on target whose class has
 // it, with arg converted to the operation's argument type.
 bool runBinding(Engine& e, Object* target, const std::string& call, const std::string& arg,
