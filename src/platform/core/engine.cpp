@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/core/assert.h"
 #include "platform/core/behaviour.h"
 #include "platform/device/device.h"
 #include "platform/media/sky.h"
@@ -275,6 +276,13 @@ static void compact(std::vector<Ref<Behaviour>>& v) {
 }
 
 void Engine::step(double dt) {
+  // A frame stepped from a hook would run the frame order inside itself.
+  FARM_ASSERT(!stepping_, "Engine::step called from inside a frame");
+  stepping_ = true;
+  struct SteppingEnds {
+    bool& flag;
+    ~SteppingEnds() { flag = false; }
+  } steppingEnds{stepping_};
   ++frame_;
   // Keep the state changes of the last frame and this one.
   if (changesLost_ || !changes_.empty()) {
@@ -378,6 +386,8 @@ void Engine::destroyComponentNow(Component* c) {
 void Engine::destroyNow(Object* o) {
   std::vector<Object*> all;
   collectSubtree(*o, all, false);
+  // Refs read an object as gone through its token: it must be dead before the object is freed.
+  for ([[maybe_unused]] Object* x : all) FARM_ASSERT(!x->isAlive(), "an object freed while its refs still read it as alive");
   std::vector<Behaviour*> behaviours;
   for (Object* x : all)
     for (auto& c : x->components_)

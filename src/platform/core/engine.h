@@ -214,6 +214,7 @@ class Engine {
   uint64_t changesFrom_ = 1, lastFrameFrom_ = 1;
   bool changesLost_ = false;
   bool quit_ = false;
+  bool stepping_ = false;  // inside step(): a nested step is an engine bug
 
   std::vector<SceneEntry> sceneTable_;
   SceneBuilder builder_;

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/core/engine.h"
+#include "platform/core/assert.h"
 
 namespace farm {
 
@@ -642,13 +643,16 @@ void PhysicsWorld::colliderRemoved(Collider& c) {
 }
 
 void PhysicsWorld::bodyAdded(RigidBody& b) {
+  FARM_ASSERT(std::find(impl_->bodies.begin(), impl_->bodies.end(), &b) == impl_->bodies.end(),
+              "a rigid body registered with the physics world twice");
   impl_->bodies.push_back(&b);
   if (!b.object().isDestroying()) markSubtreePending(*impl_, b.object());
 }
 
 void PhysicsWorld::bodyRemoved(RigidBody& b) {
   Impl& m = *impl_;
-  std::erase(m.bodies, &b);
+  [[maybe_unused]] const size_t removed = std::erase(m.bodies, &b);
+  FARM_ASSERT(removed == 1, "a rigid body removed that the physics world did not hold");
   // Its colliders become static or join a parent's body at the next step.
   for (size_t i = m.bodyCols.size(); i-- > 0;) {
     uint32_t id = m.bodyCols[i];
