@@ -34,7 +34,7 @@ void registerOnce() {
   static const bool done = [] {
     registerPlatformTypes();
     registerGameTypes();
-    registerUiMediaKitTypes();
+    registerPlatformTypes();
     Bind<EventProbe>("MediaEventProbe").method("Hit", &EventProbe::Hit);
     return true;
   }();

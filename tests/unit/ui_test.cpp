@@ -42,7 +42,7 @@ void registerOnce() {
   static const bool done = [] {
     registerPlatformTypes();
     registerGameTypes();
-    registerUiMediaKitTypes();
+    registerPlatformTypes();
     Bind<UiProbe>("UiProbe")
         .method("Ping", &UiProbe::Ping)
         .method("TakeInt", &UiProbe::TakeInt)

@@ -25,7 +25,7 @@ class VehicleTest : public ::testing::Test {
     static const bool registered = [] {
       registerPlatformTypes();
       registerGameTypes();
-      registerUiMediaKitTypes();
+      registerPlatformTypes();
       return true;
     }();
     (void)registered;

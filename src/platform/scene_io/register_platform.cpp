@@ -1,9 +1,13 @@
-// The platform's own component types, so scenes can place colliders, bodies,
-// the sky material and the UI, media and vehicle kit types by name.
+// The platform's own component types, every one of them in this one list, so
+// scenes can place colliders, bodies, the sky material and the UI, media and
+// vehicle kit types by name.
+#include "platform/device/nav_agent.h"
+#include "platform/media/media.h"
 #include "platform/media/sky.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_io/loader.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace farm {
 
@@ -15,7 +19,26 @@ void registerPlatformTypes() {
   SphereCollider::bind();
   RigidBody::bind();
   SkyMaterial::bind();
-  registerUiMediaKitTypes();
+  UiRect::bind();
+  Button::bind();
+  Text::bind();
+  Image::bind();
+  Slider::bind();
+  PressArea::bind();
+  Canvas::bind();
+  AnimationClip::bind();
+  Animation::bind();
+  Animator::bind();
+  AudioSource::bind();
+  SpriteRenderer::bind();
+  ParticleEffect::bind();
+  RainCameraEffect::bind();
+  Camera::bind();
+  NavAgent::bind();
+  CarController::bind();
+  FollowCamera::bind();
+  DrivingUI::bind();
+  DrivingHint::bind();
 }
 
 }  // namespace farm

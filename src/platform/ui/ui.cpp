@@ -4,9 +4,6 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
-#include "platform/device/nav_agent.h"
-#include "platform/media/media.h"
-#include "platform/vehicle/vehicle.h"
 
 namespace farm {
 
@@ -190,31 +187,5 @@ void PressArea::bind() {
 }
 
 void Canvas::bind() { Bind<Canvas>("Canvas").field("sortOrder", &Canvas::sortOrder); }
-
-void registerUiMediaKitTypes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  UiRect::bind();
-  Button::bind();
-  Text::bind();
-  Image::bind();
-  Slider::bind();
-  PressArea::bind();
-  Canvas::bind();
-  AnimationClip::bind();
-  Animation::bind();
-  Animator::bind();
-  AudioSource::bind();
-  SpriteRenderer::bind();
-  ParticleEffect::bind();
-  RainCameraEffect::bind();
-  Camera::bind();
-  NavAgent::bind();
-  CarController::bind();
-  FollowCamera::bind();
-  DrivingUI::bind();
-  DrivingHint::bind();
-}
 
 }  // namespace farm

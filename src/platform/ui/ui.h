@@ -119,8 +119,4 @@ class Canvas : public Component {
   static void bind();
 };
 
-// Binds the UI controls, media, navigation agent and vehicle kit types
-// (once per process); called by registerPlatformTypes.
-void registerUiMediaKitTypes();
-
 }  // namespace farm
