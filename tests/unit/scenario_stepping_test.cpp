@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/runner.h"
 
 using namespace farm;
 namespace fs = std::filesystem;
