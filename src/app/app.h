@@ -97,6 +97,10 @@ class GameSession {
   // A quit from the game leaves it running (a page has nothing to quit to).
   virtual void setQuitIgnored(bool ignored) = 0;
   virtual Engine& engine() = 0;
+  // --record: the lines that would end the recording at this frame (its
+  // expects), for a recording handed over while the session goes on; "" when
+  // not recording.
+  virtual std::string recordingEnd() const { return {}; }
   // The end of the run: screenshot, trace, "N passed, M failed"; the exit code.
   virtual int finish() = 0;
 };

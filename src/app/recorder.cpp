@@ -122,17 +122,27 @@ void ScenarioRecorder::begin(const RecordingStart& start) {
   if (start.noAds) write("ads all nofill  # --no-ads");
 }
 
-void ScenarioRecorder::finish() {
-  if (finished_ || !begun_ || !out_) return;
-  command("# the end of the session: where the replay must arrive");
-  finished_ = true;
+std::string ScenarioRecorder::closingLines() const {
+  std::string out;
+  const uint64_t now = engine_.frameCount();
+  if (now > framesWritten_)
+    out += "wait " + recordedWaitSeconds(now - framesWritten_, fps_) + "  # frame " + std::to_string(now) + "\n";
+  out += "# the end of the session: where the replay must arrive\n";
   // A scene loaded in the session's last frame has not started, which
   // `expect scene` asks for: its load is what the replay can check.
-  if (engine_.sceneStarted()) write("expect scene " + word(engine_.sceneName()));
-  else
-    write("expect traced scene " + word(std::to_string(engine_.sceneIndex()) + " " + engine_.sceneName()));
+  if (engine_.sceneStarted()) out += "expect scene " + word(engine_.sceneName()) + "\n";
+  else out += "expect traced scene " + word(std::to_string(engine_.sceneIndex()) + " " + engine_.sceneName()) + "\n";
   for (const auto& [key, value] : engine_.store().all())
-    if (writable(key)) write("expect store " + word(key) + " " + std::to_string(value));
+    if (writable(key)) out += "expect store " + word(key) + " " + std::to_string(value) + "\n";
+  return out;
+}
+
+void ScenarioRecorder::finish() {
+  if (finished_ || !begun_ || !out_) return;
+  std::string lines = closingLines();
+  lines.pop_back();  // write() ends the last line
+  write(lines);
+  finished_ = true;
 }
 
 void ScenarioRecorder::command(const std::string& text, const char* note) {

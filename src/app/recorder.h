@@ -81,6 +81,9 @@ class ScenarioRecorder final : public Recorder {
   // The wait to the last frame, then expects of the scene and every stored
   // value: a replay that goes astray fails there. Later reports are dropped.
   void finish();
+  // The lines finish() would write now, without writing them: a recording
+  // handed over mid-session (the page's download) ends with them.
+  std::string closingLines() const;
   // Closes the file; false with a reason naming the file and the system's
   // words when any line could not be written (a full disk).
   bool close(std::string& error);

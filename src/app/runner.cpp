@@ -431,6 +431,7 @@ class StartedRun final : public GameSession {
   double idleSeconds() const override { return run->idleSeconds(); }
   void setQuitIgnored(bool ignored) override { run->setQuitIgnored(ignored); }
   Engine& engine() override { return run->engine(); }
+  std::string recordingEnd() const override { return recorder ? recorder->closingLines() : std::string(); }
   int finish() override;
 };
 

@@ -243,6 +243,48 @@ TEST_F(RecordingTest, ASessionReplaysOnAFreshEngineToTheSameEnd) {
   EXPECT_EQ(b.e.device().randomRange(0, 1 << 30), draw);
 }
 
+// The page hands a recording over while the session goes on: the lines so
+// far and the end they would have now replay to that frame, and finishing
+// later writes the same end for the frame it finishes on.
+TEST_F(RecordingTest, ARecordingHandedOverMidSessionReplaysToWhereItWasHandedOver) {
+  Table a;
+  a.e.store().setInt("coins", 5);
+  ScenarioRecorder rec(a.e);
+  std::string error;
+  ASSERT_TRUE(rec.open(file, error)) << error;
+  rec.begin({7, 60, false, a.e.store().all()});
+  a.show();
+  a.stepTo(4);
+  rec.click(*a.play, nullptr);
+  a.play->click();
+  a.stepTo(11);
+  const std::string handedOver = readFile(file) + rec.closingLines();
+  const auto storedThen = a.e.store().all();
+  const uint64_t frameThen = a.e.frameCount();
+  a.stepTo(15);
+  rec.click(*a.play, nullptr);  // the session goes on after the hand-over
+  a.play->click();
+  a.stepTo(18);
+  const std::string endNow = rec.closingLines();
+  rec.finish();
+  const std::string whole = readFile(file);
+  ASSERT_GE(whole.size(), endNow.size());
+  EXPECT_EQ(whole.substr(whole.size() - endNow.size()), endNow);
+
+  Table b;
+  TraceLog trace(b.e);
+  Scenario s = parseScenario(handedOver, file);
+  checkScenarioNames(s);
+  ScenarioRunner runner(b.e, trace, s, ScenarioHost{});
+  b.show();
+  ASSERT_EQ(runner.runSetup(), ScenarioRunner::Outcome::Done) << runner.message();
+  ASSERT_EQ(runner.runRest(), ScenarioRunner::Outcome::Done) << runner.message() << "\n" << handedOver;
+  EXPECT_EQ(runner.failed(), 0);
+  EXPECT_EQ(b.e.frameCount(), frameThen);
+  EXPECT_EQ(b.e.store().all(), storedThen);
+  EXPECT_NE(storedThen, a.e.store().all());  // the later click is not in it
+}
+
 // ---------------------------------------------------------------- lines
 
 TEST_F(RecordingTest, EachReportIsOneLineAfterTheWaitToItsFrame) {
