@@ -57,7 +57,7 @@ target_link_libraries(farm PRIVATE ${FARM_WEB_DEPS}/imgui/libimgui.a ${FARM_WEB_
 file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(farm PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_farm_controls,_farm_vehicle_position,_farm_median_frame_ms,_farm_ad_showing,_farm_stored,_farm_frames
+  -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_farm_controls,_farm_vehicle_position,_farm_median_frame_ms,_farm_ad_showing,_farm_stored,_farm_frames,_farm_recording_end
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
@@ -67,3 +67,4 @@ target_link_options(farm PRIVATE
   "SHELL:--preload-file ${FARM_ICON_FONT}@/content/fonts/fontawesome-webfont.ttf")
 set_property(TARGET farm APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/content/scenes/scenes.json)
 configure_file(src/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+configure_file(src/web/record.js ${CMAKE_BINARY_DIR}/record.js COPYONLY)

@@ -122,6 +122,14 @@ EMSCRIPTEN_KEEPALIVE double farm_frames() {
 
 EMSCRIPTEN_KEEPALIVE double farm_median_frame_ms() { return gPresenter ? gPresenter->medianFrameMs() : 0; }
 
+// ?record: the lines that end the recording at this frame, which the page
+// adds to the file so far when it hands the recording over.
+EMSCRIPTEN_KEEPALIVE const char* farm_recording_end() {
+  static std::string out;
+  out = gRun ? gRun->recordingEnd() : std::string();
+  return out.c_str();
+}
+
 // The driven vehicle's position as "x y z", or "" when none is driven.
 EMSCRIPTEN_KEEPALIVE const char* farm_vehicle_position() {
   static std::string out;

@@ -13,6 +13,9 @@
 // menu and the level are written to OUT and must not be one flat colour.
 // scenario: FILE (relative to SOURCE) runs in the page (?scenario=) and ends
 // with the same "N passed, M failed" line and exit code as headless FARM.
+// record: a session played by touch in ?record is downloaded from the page's
+// control and replays, headless on the desktop (FARM) and in the page, to the
+// same scene, store, analytics and ad records as the recorded page wrote.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -42,10 +45,11 @@ function serve() {
     const url = new URL(req.url, 'http://127.0.0.1');
     let p = decodeURIComponent(url.pathname);
     let root = webDir;
-    if (p.startsWith('/source/')) {
-      root = sourceDir;
-      p = p.slice('/source'.length);
-      if (!p.endsWith('.scn')) p = '/';  // only scenarios leave the source tree
+    for (const [prefix, dir] of [['/source/', sourceDir], ['/out/', outDir]]) {
+      if (!p.startsWith(prefix)) continue;
+      root = dir;
+      p = p.slice(prefix.length - 1);
+      if (!p.endsWith('.scn')) p = '/';  // only scenarios leave the source tree and the test's folder
     }
     if (p === '/') p = '/index.html';
     const file = path.join(root, path.normalize(p));
@@ -237,6 +241,123 @@ async function play(browser, base) {
   await page.close();
 }
 
+// The records a replay must give back: scene, store, analytics and ad, less
+// the stored values a replay's set-up lines write at frame 0, up to a frame.
+function replayed(lines, lastFrame) {
+  return lines.filter((l) => /"kind":"(scene|store|analytics|ad)"/.test(l))
+    .filter((l) => !/"frame":0,"kind":"store"/.test(l))
+    .filter((l) => JSON.parse(l).frame <= lastFrame);
+}
+
+async function record(browser, base) {
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'farm-rec-'));
+  const context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: downloads } });
+  const page = await context.newPage();
+  const trace = [];
+  page.on('console', (m) => {
+    const t = m.text();
+    if (t.startsWith('{"')) trace.push(t);
+    else if (m.type() === 'warn' || m.type() === 'error') console.log('page:', t);
+  });
+  page.on('pageerror', (e) => { check(false, 'no uncaught error in the page: ' + e.message); });
+  await page.emulate({ viewport: PHONE, userAgent: USER_AGENT });
+  const game = new Game(page);
+  await page.goto(base + '/index.html?record&trace');
+  await game.scene('MainMenu');
+  await sleep(1000);
+  await game.closeAd();
+
+  // A rewarded video from the menu, then through the garage to level 0.
+  const coins0 = await game.call('farm_stored', 'number', ['string'], ['Coins']);
+  await game.tap('free_coins_button');
+  for (let i = 0; i < 100 && (await game.call('farm_stored', 'number', ['string'], ['Coins'])) === coins0; i++) {
+    await sleep(200);
+    if (i > 40) await game.closeAd();
+  }
+  await game.closeAd();
+  await game.tap('play_button');
+  await game.tap('garage_play');
+  await game.tap('mode_cotton');
+  await game.tap('level0');
+  await game.scene('GamePlay');
+  const gas = await game.control('drive:gas', 30000);
+  const steer = await game.control('drive:right', 5000).catch(() => game.control('drive:wheel', 1000));
+  await game.closeAd();
+  await sleep(500);
+  // Both fingers: one holds the throttle while the other steers.
+  const throttle = await page.touchscreen.touchStart(gas.x, gas.y);
+  await sleep(1200);
+  const wheel = await page.touchscreen.touchStart(steer.x, steer.y);
+  await sleep(1500);
+  await wheel.end();
+  await sleep(500);
+  await throttle.end();
+  await sleep(500);
+  await game.tap('pause_button');
+  await game.tap('resume_button');
+  await sleep(1000);
+
+  // Handed over from the page's own control.
+  await page.screenshot({ path: path.join(outDir, 'web_recording.png') });
+  await page.touchscreen.tap(...(await centre(page, '#rec-open')));
+  await sleep(300);
+  await page.screenshot({ path: path.join(outDir, 'web_recording_open.png') });
+  await page.touchscreen.tap(...(await centre(page, '#rec-save')));
+  let file = null;
+  for (let i = 0; i < 100 && !file; i++) {
+    await sleep(100);
+    file = fs.readdirSync(downloads).find((f) => /^farm-recording-[0-9-]+\.scn$/.test(f)) || null;
+  }
+  if (!check(file !== null, `the page's control downloads the recording (${file})`)) return;
+  const scn = fs.readFileSync(path.join(downloads, file), 'utf8');
+  fs.writeFileSync(path.join(outDir, 'rec.scn'), scn);
+  const frames = [...scn.matchAll(/# frame (\d+)/g)].map((m) => +m[1]);
+  const lastFrame = frames.length ? frames[frames.length - 1] : 0;
+  for (const line of [/^seed \d+$/m, /^press path:/m, /^down path:|^controls path:/m, /^ads close$/m,
+                      /^expect scene GamePlay$/m, /^expect store Coins /m])
+    check(line.test(scn), `the recording holds a line matching ${line}`);
+  const session = replayed(trace, lastFrame);
+  await context.close();
+
+  // Headless on the desktop, from an empty data folder.
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'farm-replay-'));
+  const out = path.join(outDir, 'replay.jsonl');
+  const desk = spawnSync(farmExe, ['--scenario', path.join(outDir, 'rec.scn'), '--data-dir', data, '--trace', out],
+                         { encoding: 'utf8' });
+  fs.rmSync(data, { recursive: true, force: true });
+  check(desk.status === 0 && / passed, 0 failed$/.test(lastLine(desk.stdout || '')),
+        `the desktop replays it: exit ${desk.status}, "${lastLine(desk.stdout || '')}"`);
+  const deskRecords = replayed(fs.readFileSync(out, 'utf8').trim().split('\n'), lastFrame);
+  check(session.length > 0 && deskRecords.join('\n') === session.join('\n'),
+        `the desktop's replay writes the session's ${session.length} records (it wrote ${deskRecords.length})`);
+  if (deskRecords.join('\n') !== session.join('\n')) {
+    fs.writeFileSync(path.join(outDir, 'session.kinds'), session.join('\n') + '\n');
+    fs.writeFileSync(path.join(outDir, 'replay.kinds'), deskRecords.join('\n') + '\n');
+  }
+
+  // And in the page, on a store of its own.
+  const again = await browser.newPage();
+  const pageTrace = [];
+  again.on('console', (m) => { if (m.text().startsWith('{"')) pageTrace.push(m.text()); });
+  await again.emulate({ viewport: PHONE, userAgent: USER_AGENT });
+  await again.goto(`${base}/index.html?scenario=/out/rec.scn&headless`);
+  await again.waitForFunction(() => window.farmPage && farmPage.exitCode !== null, { timeout: 900000 });
+  const title = await again.title();
+  const code = await again.evaluate(() => farmPage.exitCode);
+  check(code === 0 && / passed, 0 failed$/.test(title), `the page replays it: exit ${code}, "${title}"`);
+  const pageRecords = replayed(pageTrace, lastFrame);
+  check(pageRecords.join('\n') === session.join('\n'),
+        `the page's replay writes the session's ${session.length} records (it wrote ${pageRecords.length})`);
+  await again.close();
+  fs.rmSync(downloads, { recursive: true, force: true });
+}
+
+// The centre of a page element, in CSS pixels.
+async function centre(page, selector) {
+  const box = await (await page.waitForSelector(selector, { visible: true })).boundingBox();
+  return [box.x + box.width / 2, box.y + box.height / 2];
+}
+
 function lastLine(text) {
   const lines = text.trim().split('\n');
   return lines[lines.length - 1];
@@ -285,6 +406,7 @@ async function scenario(browser, base) {
     const base = `http://127.0.0.1:${server.address().port}`;
     if (mode === 'play') await play(browser, base);
     else if (mode === 'scenario') await scenario(browser, base);
+    else if (mode === 'record') await record(browser, base);
     else throw new Error('unknown mode ' + mode);
   } catch (e) {
     check(false, e.stack || String(e));
