@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "farm_process.h"
+#include "../support/name_identity.h"
 
 using namespace farmtest;
 
@@ -197,15 +198,6 @@ void PrintTo(const LockFileCase& c, std::ostream* os) { *os << c.name; }
 
 class LockFileInTheWay : public DataFolder, public ::testing::WithParamInterface<LockFileCase> {};
 
-// What a name is, without following it: its kind, its file and, for a link, where it points.
-std::string identity(const fs::path& p) {
-  struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0) return "nothing";
-  std::error_code ec;
-  return std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_ino) + " " +
-         (S_ISLNK(st.st_mode) ? fs::read_symlink(p, ec).string() : "");
-}
-
 TEST_P(LockFileInTheWay, TheFolderIsStillHeldAgainstASecondGameAndNothingIsWrittenThroughIt) {
   const LockFileCase& c = GetParam();
   Child::Options o;
@@ -220,7 +212,7 @@ TEST_P(LockFileInTheWay, TheFolderIsStillHeldAgainstASecondGameAndNothingIsWritt
   writeFile(notes, "the player's own notes\n");
   c.make(lock, *this);
   ASSERT_FALSE(HasFatalFailure());
-  const std::string found = identity(lock);
+  const std::string found = nameIdentity(lock);
 
   HoldingGame holder(*this, "expect store Coins 7\nset Coins 500\nexpect store Coins 500\n", o);
   ASSERT_TRUE(holder.holding()) << "the first game never got going";
@@ -235,7 +227,7 @@ TEST_P(LockFileInTheWay, TheFolderIsStillHeldAgainstASecondGameAndNothingIsWritt
     naming += l.find(lock.string()) != std::string::npos && l.find(c.said) != std::string::npos;
   EXPECT_EQ(naming, 1) << "one line says what is wrong with the lock file:\n" << first.err;
   EXPECT_EQ(storedText(db, "Coins"), "500");
-  EXPECT_EQ(identity(lock), found) << "the lock file is left as it was";
+  EXPECT_EQ(nameIdentity(lock), found) << "the lock file is left as it was";
   EXPECT_EQ(readFile(notes), "the player's own notes\n");
   EXPECT_FALSE(fs::exists(data / "missing"));
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/console_log.h"
+#include "../support/name_identity.h"
 
 using namespace farm;
 namespace fs = std::filesystem;
@@ -119,15 +120,6 @@ void PrintTo(const LogFileCase& c, std::ostream* os) { *os << c.name; }
 
 class LogFileInTheWay : public ConsoleLogTest, public ::testing::WithParamInterface<LogFileCase> {};
 
-// A name's kind and file, and where a link points, looked at without following it.
-std::string identity(const fs::path& p) {
-  struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0) return "nothing";
-  std::error_code ec;
-  return std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_ino) + " " +
-         (S_ISLNK(st.st_mode) ? fs::read_symlink(p, ec).string() : "");
-}
-
 }  // namespace
 
 TEST_P(LogFileInTheWay, NothingIsWrittenThroughItAndWhatIsLostIsSaid) {
@@ -141,7 +133,7 @@ TEST_P(LogFileInTheWay, NothingIsWrittenThroughItAndWhatIsLostIsSaid) {
     std::ofstream(previous / "kept") << "x";
   }
   c.make(data, outside);
-  const std::string found = identity(log);
+  const std::string found = farmtest::nameIdentity(log);
 
   {
     ConsoleLog console(terminal, true, true);
@@ -162,7 +154,7 @@ TEST_P(LogFileInTheWay, NothingIsWrittenThroughItAndWhatIsLostIsSaid) {
   if (c.written) {
     EXPECT_EQ(readFile(log), "info: before the file\ninfo: after\n");
   } else {
-    EXPECT_EQ(identity(log), found) << "what stands at farm.log is left as it was";
+    EXPECT_EQ(farmtest::nameIdentity(log), found) << "what stands at farm.log is left as it was";
     EXPECT_NE(out.find("\nbefore the file\nafter\n"), std::string::npos) << "its lines go to the terminal:\n" << out;
   }
 }

@@ -44,10 +44,6 @@ bool readRegularFile(const std::string& path, std::string& text, std::string& wh
   }
 }
 
-}  // namespace farm
-
-namespace farm {
-
 std::string notAPlainFile(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return "a symbolic link";
   if (S_ISDIR(st.st_mode)) return "a folder";

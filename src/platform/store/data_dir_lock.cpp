@@ -56,7 +56,7 @@ DataDirLock::~DataDirLock() {
 
 DataDirLock::Result DataDirLock::take(const std::string& dataDir) {
   file_ = (fs::path(dataDir) / "farm.lock").string();
-  auto let_go = [&](Result r) {
+  auto letGo = [&](Result r) {
     if (fd_ >= 0) ::close(fd_);
     if (folderFd_ >= 0) ::close(folderFd_);
     fd_ = folderFd_ = -1;
@@ -70,7 +70,7 @@ DataDirLock::Result DataDirLock::take(const std::string& dataDir) {
       folderLocked = true;
     } else if (errno == EWOULDBLOCK) {
       holder_ = noteHolder(file_);
-      return let_go(Result::Busy);
+      return letGo(Result::Busy);
     }
     // Otherwise a file system without folder locks: the lock file's own lock stands alone.
   }
@@ -92,7 +92,7 @@ DataDirLock::Result DataDirLock::take(const std::string& dataDir) {
       (void)noted;  // the lock holds without the note
     } else if (errno == EAGAIN || errno == EACCES) {
       holder_ = recordHolder(fd_);
-      return let_go(Result::Busy);
+      return letGo(Result::Busy);
     }
   }
   // What stands at farm.lock in place of a plain file, or a file this
@@ -110,7 +110,7 @@ DataDirLock::Result DataDirLock::take(const std::string& dataDir) {
                                " process noted there)"
                              : "; no lock can be had on the data folder, so progress will not be kept (remove it, or"
                                " give this game its own --data-dir)");
-  return held ? Result::Held : let_go(Result::Unavailable);
+  return held ? Result::Held : letGo(Result::Unavailable);
 }
 
 }  // namespace farm

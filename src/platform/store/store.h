@@ -84,7 +84,8 @@ class DataDirLock {
   enum class Result {
     Held,         // this game owns the folder
     Busy,         // another game holds it (holder() is its process id, 0 when unknown)
-    Unavailable,  // no lock can be had there (problem() says why): the store must not be written
+    Unavailable,  // no lock can be had there (a folder that cannot be opened, a file system
+                  // without locks): the store must not be written
   };
   DataDirLock() = default;
   ~DataDirLock();
