@@ -1,7 +1,7 @@
-// The data folder in a hostile world: a second game on it, a store file
-// without write permission and the side files such a run used to leave,
-// values no game wrote, a foreign database in write-ahead mode, and pipes
-// where the game expects files. Nothing of the player's progress is lost,
+// The data folder in a hostile world: a second game on it, whatever may
+// stand at its lock file, a store file without write permission and the side
+// files such a run used to leave, values no game wrote, a foreign database in
+// write-ahead mode, and pipes where the game expects files. Nothing of the player's progress is lost,
 // nothing hangs, and each case says what happened in one line.
 #include <gtest/gtest.h>
 #include <fcntl.h>
