@@ -1,8 +1,14 @@
 #include "app/console_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/core/files.h"
 
 namespace farm {
 
@@ -20,11 +26,28 @@ void ConsoleLog::openFile(const std::string& dataDir) {
   fileTried_ = true;
   const fs::path path = fs::path(dataDir) / kFileName;
   path_ = path.string();
-  std::error_code ec;
-  if (fs::exists(path, ec)) fs::rename(path, fs::path(dataDir) / kPreviousFileName, ec);
-  file_ = std::fopen(path_.c_str(), "w");
+  // Only a plain file of the game's own is written: through a link the lines
+  // would land on the store or outside the folder, and a pipe would hold the
+  // start. Anything else there is left as it is.
+  std::string kind, why;
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && (kind = notAPlainFile(st)).empty()) {
+    // The last run's log is kept (a rename moves the name, and replaces whatever had the other).
+    const std::string previous = (fs::path(dataDir) / kPreviousFileName).string();
+    if (::rename(path_.c_str(), previous.c_str()) != 0 && terminal_)
+      std::fprintf(terminal_, "farm: cannot keep the last run's log as %s (%s); this run's log replaces it\n",
+                   previous.c_str(), std::strerror(errno));
+  }
+  int fd = kind.empty() ? openOwnFile(path_, O_WRONLY | O_CREAT, kind, why) : -1;
+  if (fd >= 0) {
+    if (::ftruncate(fd, 0) == 0) file_ = ::fdopen(fd, "w");
+    if (!file_) {
+      why = std::strerror(errno);
+      ::close(fd);
+    }
+  }
   if (!file_) {
-    const std::string why = std::strerror(errno);
+    if (!kind.empty()) why = kind + ", not a plain file: left as it is";
     window_ = false;  // the information lines go to the terminal after all
     if (terminal_) std::fprintf(terminal_, "farm: cannot write the log file %s (%s); its lines go here\n", path_.c_str(), why.c_str());
   }

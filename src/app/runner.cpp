@@ -507,6 +507,7 @@ int startRun(int argc, char** argv, PresenterFactory windowed, std::unique_ptr<G
     if (counting) printSummary(0, 0);
     return kExitFolderInUse;
   }
+  if (!folderLock.problem().empty()) printError("farm: " + folderLock.problem());
 
   session->run = std::make_unique<Run>(o);
   Run& run = *session->run;

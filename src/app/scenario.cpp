@@ -533,9 +533,15 @@ Scenario loadScenario(const std::string& path) {
   // A folder opens like a file and reads as empty: it would pass as a scenario without commands.
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw ScenarioError(path, 0, "cannot read the scenario file: it is a folder");
-  std::string text, why;
-  if (!readRegularFile(path, text, why)) throw ScenarioError(path, 0, "cannot read the scenario file (" + why + ")");
-  return parseScenario(text, path);
+  // One too large for memory is refused naming it, as a scene file is; what
+  // was read of it has been let go by the time the message is made.
+  try {
+    std::string text, why;
+    if (!readRegularFile(path, text, why)) throw ScenarioError(path, 0, "cannot read the scenario file (" + why + ")");
+    return parseScenario(text, path);
+  } catch (const std::bad_alloc&) {
+    throw ScenarioError(path, 0, "out of memory while loading " + path);
+  }
 }
 
 }  // namespace farm

@@ -1,22 +1,26 @@
-// The data folder in a hostile world: a second game on it, a store file
-// without write permission and the side files such a run used to leave,
-// values no game wrote, a foreign database in write-ahead mode, and pipes
-// where the game expects files. Nothing of the player's progress is lost,
+// The data folder in a hostile world: a second game on it, whatever may
+// stand at its lock file, a store file without write permission and the side
+// files such a run used to leave, values no game wrote, a foreign database in
+// write-ahead mode, and pipes where the game expects files. Nothing of the player's progress is lost,
 // nothing hangs, and each case says what happened in one line.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <thread>
 
 #include "farm_process.h"
+#include "../support/name_identity.h"
 
 using namespace farmtest;
 
@@ -106,21 +110,45 @@ void drain(int fd) {
   }
 }
 
+// A first game that holds the folder: it plays `commands`, then stands still
+// (its trace goes to a pipe nobody reads yet, and a run of marks fills it)
+// until let go.
+class HoldingGame {
+ public:
+  HoldingGame(DataFolder& f, std::string commands, const Child::Options& o) : pipe_(f.dir / "trace.pipe") {
+    if (::mkfifo(pipe_.c_str(), 0666) != 0 || ::chmod(pipe_.c_str(), 0666) != 0) ADD_FAILURE() << "mkfifo " << pipe_;
+    for (int i = 0; i < 3000; ++i) commands += "mark \"holding the folder " + std::to_string(i) + "\"\n";
+    auto a = f.args(commands, "first.scn");
+    a.insert(a.end(), {"--trace", pipe_.string()});
+    child_ = std::make_unique<Child>(a, o);
+    reader_ = ::open(pipe_.c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  ~HoldingGame() {
+    if (reader_ >= 0) ::close(reader_);
+  }
+  // Whether it got going and now stands still holding the folder.
+  bool holding() {
+    if (reader_ < 0 || !readable(reader_, 30)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its pipe fills; it waits
+    return true;
+  }
+  pid_t pid() const { return child_->pid(); }
+  // Reads its trace to the end and waits for it.
+  Finished letGo() {
+    drain(reader_);
+    return child_->wait(60);
+  }
+
+ private:
+  fs::path pipe_;
+  std::unique_ptr<Child> child_;
+  int reader_ = -1;
+};
+
 TEST_F(DataFolder, ASecondGameRefusesToStartNamingTheFirstAndTouchesNothing) {
-  // The first game earns 500 coins, then stands still: its trace goes to a
-  // pipe nobody reads yet, and a run of marks fills it.
   fs::create_directories(data);
-  const fs::path pipe = dir / "trace.pipe";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  std::string first = "set Coins 500\nexpect store Coins 500\n";
-  for (int i = 0; i < 3000; ++i) first += "mark \"holding the folder " + std::to_string(i) + "\"\n";
-  auto firstArgs = args(first, "first.scn");
-  firstArgs.insert(firstArgs.end(), {"--trace", pipe.string()});
-  Child holder(firstArgs, {});
-  int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  ASSERT_TRUE(readable(reader, 30)) << "the first game never got going";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its pipe fills; it waits
+  HoldingGame holder(*this, "set Coins 500\nexpect store Coins 500\n", {});
+  ASSERT_TRUE(holder.holding()) << "the first game never got going";
   const std::string before = readFile(db);
 
   Finished second = runFarm(args("set Coins 1\nexpect store Coins 1\n", "second.scn"), 30);
@@ -133,9 +161,7 @@ TEST_F(DataFolder, ASecondGameRefusesToStartNamingTheFirstAndTouchesNothing) {
       << said[0];
   EXPECT_TRUE(readFile(db) == before) << "the second game changed the store";
 
-  drain(reader);
-  ::close(reader);
-  Finished f = holder.wait(60);
+  Finished f = holder.letGo();
   EXPECT_EQ(f.exitCode, 0) << f.how() << f.err;
   EXPECT_EQ(storedText(db, "Coins"), "500");
 }
@@ -159,6 +185,90 @@ TEST_F(DataFolder, AKilledGamesLockGoesWithIt) {
   EXPECT_EQ(after.exitCode, 0) << after.how() << "\n" << after.out << after.err;
   EXPECT_TRUE(errorLines(after.err).empty()) << after.err;
 }
+
+// ---------------------------------------------------------------- what may stand at farm.lock
+
+struct LockFileCase {
+  const char* name;
+  std::function<void(const fs::path& lock, DataFolder&)> make;
+  std::string said;         // in the first game's one line about it
+  bool otherAccount = false;  // the game runs as an account that cannot write the file
+};
+void PrintTo(const LockFileCase& c, std::ostream* os) { *os << c.name; }
+
+class LockFileInTheWay : public DataFolder, public ::testing::WithParamInterface<LockFileCase> {};
+
+TEST_P(LockFileInTheWay, TheFolderIsStillHeldAgainstASecondGameAndNothingIsWrittenThroughIt) {
+  const LockFileCase& c = GetParam();
+  Child::Options o;
+  fs::create_directories(data);
+  if (c.otherAccount) o = owner();
+  Finished made = play("set Coins 7\n", o);
+  if (made.exitCode == kCannotRunAsNobody) GTEST_SKIP() << "the game cannot be run as an unprivileged user here";
+  ASSERT_EQ(made.exitCode, 0) << made.how() << made.err;
+  const fs::path lock = data / "farm.lock";
+  fs::remove(lock);
+  const fs::path notes = dir / "notes.txt";
+  writeFile(notes, "the player's own notes\n");
+  c.make(lock, *this);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string found = nameIdentity(lock);
+
+  HoldingGame holder(*this, "expect store Coins 7\nset Coins 500\nexpect store Coins 500\n", o);
+  ASSERT_TRUE(holder.holding()) << "the first game never got going";
+  Finished second = play("set Coins 1\nexpect store Coins 1\n", o);
+  EXPECT_EQ(second.exitCode, 4) << second.how() << "\n" << second.out << second.err;
+  EXPECT_NE(second.err.find("is using the data folder " + data.string()), std::string::npos) << second.err;
+
+  Finished first = holder.letGo();
+  EXPECT_EQ(first.exitCode, 0) << first.how() << "\n" << first.out << first.err;
+  int naming = 0;
+  for (const auto& l : lines(first.err))
+    naming += l.find(lock.string()) != std::string::npos && l.find(c.said) != std::string::npos;
+  EXPECT_EQ(naming, 1) << "one line says what is wrong with the lock file:\n" << first.err;
+  EXPECT_EQ(storedText(db, "Coins"), "500");
+  EXPECT_EQ(nameIdentity(lock), found) << "the lock file is left as it was";
+  EXPECT_EQ(readFile(notes), "the player's own notes\n");
+  EXPECT_FALSE(fs::exists(data / "missing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LockFileInTheWay,
+    ::testing::Values(
+        LockFileCase{"Folder", [](const fs::path& l, DataFolder&) { fs::create_directory(l); }, "is a folder"},
+        LockFileCase{"Pipe", [](const fs::path& l, DataFolder&) { ASSERT_EQ(::mkfifo(l.c_str(), 0666), 0); },
+                     "is a pipe"},
+        LockFileCase{"Socket",
+                     [](const fs::path& l, DataFolder&) {
+                       sockaddr_un a{};
+                       a.sun_family = AF_UNIX;
+                       ASSERT_LT(l.string().size(), sizeof a.sun_path);
+                       std::strcpy(a.sun_path, l.c_str());
+                       int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                       ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+                       ::close(s);
+                     },
+                     "is a socket"},
+        LockFileCase{"LinkToTheNullDevice", [](const fs::path& l, DataFolder&) { fs::create_symlink("/dev/null", l); },
+                     "is a symbolic link"},
+        LockFileCase{"LinkIntoAMissingFolder",
+                     [](const fs::path& l, DataFolder& f) { fs::create_symlink(f.data / "missing" / "farm.lock", l); },
+                     "is a symbolic link"},
+        LockFileCase{"LinkToANotesFile",
+                     [](const fs::path& l, DataFolder& f) { fs::create_symlink(f.dir / "notes.txt", l); },
+                     "is a symbolic link"},
+        LockFileCase{"LinkToTheStore", [](const fs::path& l, DataFolder& f) { fs::create_symlink(f.db, l); },
+                     "is a symbolic link"},
+        LockFileCase{"HardLinkToTheStore", [](const fs::path& l, DataFolder& f) { fs::create_hard_link(f.db, l); },
+                     "is a hard link to another file"},
+        LockFileCase{"ReadOnlyFileOfAnotherAccount",
+                     [](const fs::path& l, DataFolder&) {
+                       writeFile(l, "12345\n");
+                       // As root the game runs as another account; else the bits keep its own out.
+                       fs::permissions(l, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                     },
+                     "cannot be written", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a store file that cannot be written
 

@@ -1,6 +1,7 @@
 // The game's own scenes loaded with the address space capped near what they
 // need: every cap ends in a clean exit 3 naming the file that did not fit
 // (or a run that fits), never an abort, and the store keeps its progress.
+// A scenario that does not fit is refused as a bad scenario is, naming it.
 #include <gtest/gtest.h>
 
 #include "farm_process.h"
@@ -42,6 +43,25 @@ TEST(OutOfMemory, EveryCapNearTheScenesSizeExitsThreeNamingTheFileAndKeepsTheSto
   EXPECT_EQ(after.exitCode, 0) << after.how() << "\n" << after.out << after.err;
   for (const auto& e : fs::directory_iterator(data))
     EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << e.path();
+}
+
+TEST(OutOfMemory, AScenarioTooLargeForMemoryExitsTwoNamingItBeforeTheStoreOpens) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves far more address space than any cap here";
+#endif
+  ScratchDir dir("memory");
+  const fs::path data = dir / "data", big = dir / "big.scn";
+  std::string commands;
+  for (int i = 0; i < 200000; ++i) commands += "wait 1\n";  // a game runs in a third of the cap; these need more
+  writeFile(big, commands);
+  Child::Options o;
+  o.addressSpaceMb = 64;
+  Finished f = runFarm({"--scenario", big.string(), "--data-dir", data.string(), "--content", quietContent().string()},
+                       60, o);
+  ASSERT_EQ(f.signal, 0) << f.how() << "\n" << f.err;
+  EXPECT_EQ(f.exitCode, 2) << f.how() << "\n" << f.err;
+  EXPECT_NE(f.err.find(big.string() + ":0: out of memory while loading " + big.string()), std::string::npos) << f.err;
+  EXPECT_FALSE(fs::exists(data)) << "the run stops before the data folder is touched";
 }
 
 }  // namespace

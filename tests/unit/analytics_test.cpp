@@ -99,11 +99,17 @@ TEST_F(AnalyticsTest, DependencyCheckOutcomeReachesTheLogOnTheMainThreadAtAFixed
     LogLevel level;
     std::string text;
   };
+  // A link where the log belongs would append the events to the store.
+  std::filesystem::create_directories(dir / "linked");
+  std::ofstream(dir / "linked" / "progress.db") << "the player's progress";
+  std::filesystem::create_symlink(dir / "linked" / "progress.db", dir / "linked" / "analytics.jsonl");
   const std::vector<Case> cases = {
       {"writable data directory", dir.string(), LogLevel::Info, "The analytics package is correctly configured"},
       {"no data directory file", "", LogLevel::Info, "The analytics package is correctly configured"},
       {"missing data directory", (dir / "missing").string(), LogLevel::Error,
        "Could not resolve all analytics package dependencies: UnavailableMissing"},
+      {"a link in place of the log", (dir / "linked").string(), LogLevel::Error,
+       "Could not resolve all analytics package dependencies: UnavailablePermission"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -169,7 +169,7 @@ TEST_F(StoreTest, AFileThatIsNotOursIsMovedAsideAndAFreshStoreMade) {
 
 TEST_F(StoreTest, ADataDirectoryThatCannotBeWrittenGivesAMemoryStoreAndAnError) {
   // A writable directory (made when missing) gives the durable file store.
-  auto good = openDataDirStore((dir_ / "new" / "data").string(), log_);
+  auto good = openDataDirStore((dir_ / "new" / "data").string(), log_, true);
   EXPECT_TRUE(good->durable());
   EXPECT_TRUE(fs::exists(dir_ / "new" / "data" / "progress.db"));
   good.reset();
@@ -183,7 +183,7 @@ TEST_F(StoreTest, ADataDirectoryThatCannotBeWrittenGivesAMemoryStoreAndAnError) 
   for (const fs::path& d : dirs) {
     SCOPED_TRACE(d.string());
     errors_.clear();
-    auto s = openDataDirStore(d.string(), log_);
+    auto s = openDataDirStore(d.string(), log_, true);
     EXPECT_FALSE(s->durable());
     s->setInt("Coins", 5);  // the run goes on in memory
     EXPECT_EQ(s->getInt("Coins"), 5);
@@ -192,6 +192,21 @@ TEST_F(StoreTest, ADataDirectoryThatCannotBeWrittenGivesAMemoryStoreAndAnError) 
     EXPECT_NE(errors_[0].find("progress will not be kept"), std::string::npos) << errors_[0];
   }
   if (!haveReadOnly) GTEST_SKIP() << "no way to make a read-only directory here; only the uncreatable one was checked";
+}
+
+TEST_F(StoreTest, WithoutTheFoldersLockTheProgressIsReadAndNothingWritten) {
+  const fs::path data = dir_ / "data";
+  openDataDirStore(data.string(), log_, true)->setInt("Coins", 9);
+  const std::string bytes = slurp(data / "progress.db");
+  errors_.clear();
+  auto s = openDataDirStore(data.string(), log_, false);
+  EXPECT_FALSE(s->durable());
+  EXPECT_EQ(s->getInt("Coins"), 9);
+  s->setInt("Coins", 10);
+  s.reset();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("no lock could be had on it"), std::string::npos) << errors_[0];
+  EXPECT_TRUE(slurp(data / "progress.db") == bytes);
 }
 
 TEST_F(StoreTest, AWriteTheFileCannotTakeThrowsWithTheReason) {

@@ -18,6 +18,7 @@
 
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/core/engine.h"
+#include "platform/core/files.h"
 
 namespace farm {
 namespace analytics {
@@ -57,19 +58,13 @@ bool validEventName(const std::string& n) {
   return true;
 }
 
-// Opens the log for appending. Only a regular file (or none yet) will do: a
-// pipe in its place would hold the open, or each write, for ever. -1 with
-// errno set when it cannot be had.
+// Opens the log for appending. Only a plain file of its own (or none yet)
+// will do: a pipe in its place would hold the open, or each write, for ever,
+// and through a link the lines would land in another file (the store). -1
+// when it cannot be had.
 int openLog(const std::string& file) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  return fd;
+  std::string kind, why;
+  return openOwnFile(file, O_WRONLY | O_APPEND | O_CREAT, kind, why);
 }
 
 // Appends one line in a single write; false when the log cannot take it.

@@ -483,7 +483,9 @@ std::unique_ptr<Store> openDataDirStore(const std::string& dataDir, Log& log, bo
   if (fd < 0) return memory(std::strerror(errno));
   ::close(fd);
   ::unlink(probe.c_str());
-  if (folderLocked) repairSideFiles(file, log);
+  // Another game may hold the folder unseen: writing would put stale sums over its progress.
+  if (!folderLocked) return memory("no lock could be had on it");
+  repairSideFiles(file, log);
   try {
     return openSqliteStore(file, log);
   } catch (const StoreError& e) {

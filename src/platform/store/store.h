@@ -66,21 +66,26 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path, Log& log);
 
 // The store for a data directory: the SQLite file "progress.db" in it, or, when
 // the directory cannot be written (or the file is not a regular file, or it
-// opens read-only), an in-memory store with an error line saying that
-// progress will not be kept; what the file holds is read without leaving
-// anything beside it. `folderLocked`: this game holds the folder's lock
-// (DataDirLock), so side files an earlier run left read-only may be repaired.
-std::unique_ptr<Store> openDataDirStore(const std::string& dataDir, Log& log, bool folderLocked = false);
+// opens read-only, or the game does not hold the folder's lock), an in-memory
+// store with an error line saying that progress will not be kept; what the
+// file holds is read without leaving anything beside it. `folderLocked`: this
+// game holds the folder's lock (DataDirLock), so it alone writes there, and
+// side files an earlier run left read-only may be repaired.
+std::unique_ptr<Store> openDataDirStore(const std::string& dataDir, Log& log, bool folderLocked);
 
-// One game per data folder: an advisory lock on "farm.lock" in it, held
-// while this lives. The system lets go of it when the process ends, killed
-// or not, so a stale lock file never keeps a player out.
+// One game per data folder: a lock on the folder itself, held while this
+// lives. Nothing put in the folder can stand in for it or move it, and the
+// system lets go of it when the process ends, killed or not, so a stale lock
+// never keeps a player out. "farm.lock" in the folder names the holder's
+// process for a person looking (and for a second game's message), when it is
+// a plain file of its own; it is never written through a link.
 class DataDirLock {
  public:
   enum class Result {
     Held,         // this game owns the folder
     Busy,         // another game holds it (holder() is its process id, 0 when unknown)
-    Unavailable,  // no lock can be had there (a folder that cannot be written): nothing is kept there anyway
+    Unavailable,  // no lock can be had there (a folder that cannot be opened, a file system
+                  // without locks): the store must not be written
   };
   DataDirLock() = default;
   ~DataDirLock();
@@ -90,11 +95,15 @@ class DataDirLock {
   Result take(const std::string& dataDir);
   long holder() const { return holder_; }
   const std::string& file() const { return file_; }
+  // What is wrong with the lock file and how to mend it; "" when nothing is.
+  // Held with a problem: the folder is locked, the file was left as it is.
+  const std::string& problem() const { return problem_; }
 
  private:
+  int folderFd_ = -1;
   int fd_ = -1;
   long holder_ = 0;
-  std::string file_;
+  std::string file_, problem_;
 };
 
 // The files of a data directory that the game owns: the store, its side
