@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout,
                                            Screen{"complete_panel", "300x250"},
                                            Screen{"complete_doubled", "300x250"},
                                            Screen{"complete_spent", "300x250"}, Screen{"pause_panel", "300x250"},
-                                           Screen{"fail_panel", "300x250"}, Screen{"level_loading", "300x250"},
+                                           Screen{"fail_panel", "300x250"}, Screen{"fail_hits", "300x250"},
+                                           Screen{"level_loading", "300x250"},
                                            Screen{"menu_loading", "300x250"}),
                          [](const ::testing::TestParamInfo<Screen>& i) { return std::string(i.param.scenario); });
 

@@ -13,6 +13,7 @@
 #include "game/level/game_manager.h"
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/player_collisions_detector.h"
+#include "game/presentation/fail_cause_note.h"
 #include "game/register.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -700,6 +701,56 @@ TEST_F(GameManagerTest, CollisionsAfterTheLimitOpenTheFailPanelOnce) {
   advance(2.0);
   EXPECT_TRUE(gm->failPanel->activeSelf());
   EXPECT_EQ(count(events, "level_fail0"), 1);
+}
+
+// The fail panel names what ended the level: the first of the countdown and
+// the collision limit to start the fail fader, whatever follows under it.
+TEST_F(GameManagerTest, TheFailPanelNamesTheCauseThatEndedTheLevel) {
+  using Cause = GameManager::FailCause;
+  using Step = void (*)(GameManager&);
+  const Step runOut = [](GameManager& g) { g.totalTimeForThisLevel = 0; };
+  const Step lastHit = [](GameManager& g) {
+    g.totalCollisionsToCheck = 1;
+    g.AddOneCollision();
+  };
+  const Step runOutAgain = [](GameManager& g) {
+    g.totalTimeForThisLevel = 0;
+    g.ResumeTimer();
+  };
+  struct Case {
+    const char* what;
+    Step first, then;  // then: 1.5 s later, under the fader or the panel
+    Cause cause;
+    const char* note;  // "" for no cause: the note is hidden
+  };
+  const Case cases[] = {
+      {"the countdown runs out", runOut, nullptr, Cause::outOfTime, "Out of time"},
+      {"the collision limit", lastHit, nullptr, Cause::tooManyHits, "Too many hits"},
+      {"the limit, then the countdown runs out", lastHit, runOutAgain, Cause::tooManyHits, "Too many hits"},
+      {"the countdown, then the limit", runOut, lastHit, Cause::outOfTime, "Out of time"},
+      {"the fail fader started by the scene", [](GameManager& g) { g.ShowFaiderOnFail(); }, nullptr, Cause::none,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    Object& card = shown("FailCard", gm->failPanel.get());
+    Ref<Text> note = label("FailNote", card, "scene text");
+    card.add<FailCauseNote>().note = note;
+    withAnalytics();
+    start();
+    EXPECT_EQ(gm->failCause(), Cause::none);
+    gm->ResumeTimer();
+    c.first(*gm);
+    advance(1.5);
+    if (c.then) c.then(*gm);
+    advance(3.0);
+    ASSERT_TRUE(gm->failPanel->activeSelf());
+    EXPECT_EQ(gm->failCause(), c.cause);
+    EXPECT_EQ(note->text, c.note);
+    EXPECT_EQ(note->object().activeSelf(), *c.note != '\0');
+    EXPECT_EQ(count(events, "level_fail0"), 1) << "the fail and its event stay the rules' own";
+  }
 }
 
 TEST_F(GameManagerTest, CollisionPanelShowsOnceWithItsCount) {
