@@ -124,6 +124,23 @@ std::vector<std::string> labelsUnderGraphics(const UiLayout& ui) {
   return out;
 }
 
+std::vector<std::string> controlsPeekingOut(const UiLayout& ui) {
+  std::vector<std::string> out;
+  const auto& nodes = ui.nodes();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const UiNode& c = nodes[i];
+    if (c.control != static_cast<int>(i) || hiddenBehind(ui, i) >= 0.75f) continue;
+    for (size_t j = i + 1; j < nodes.size(); ++j) {
+      const UiNode& p = nodes[j];
+      if (drawnOpacity(p) < 0.9f || !overlaps(c.rect, p.rect) || inside(c.rect, p.rect)) continue;
+      if (isAncestor(ui, static_cast<int>(i), static_cast<int>(j))) continue;
+      out.push_back(c.object->path() + " peeks out from under " + p.object->path());
+      break;
+    }
+  }
+  return out;
+}
+
 std::string layoutReport(const UiLayout& ui, const AdNetwork* ads, int windowWidth, int windowHeight) {
   const float k = ui.fit().scale;
   auto px = [k](const Rect2& r) { return nlohmann::json::array({r.x * k, r.y * k, r.w * k, r.h * k}); };

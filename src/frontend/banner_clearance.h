@@ -42,6 +42,10 @@ float hiddenBehind(const UiLayout& ui, size_t index);
 // "LABEL under GRAPHIC" for every label a player can read that an icon or a
 // badge drawn after it overlaps in part, such as a lock over a level's number.
 std::vector<std::string> labelsUnderGraphics(const UiLayout& ui);
+// "CONTROL peeks out from under PANEL" for every control that a panel drawn
+// after it cuts in part while the rest of it stands out clearly (less than a
+// heavy dim over it): a menu button half under the store.
+std::vector<std::string> controlsPeekingOut(const UiLayout& ui);
 
 // The layout as JSON, rectangles in window pixels:
 //   {"window":[W,H],"banners":[{"size","rect","loaded"}],"items":[{"path","kind","rect","interactable","covered"}],

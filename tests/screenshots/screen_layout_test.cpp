@@ -132,6 +132,25 @@ TEST(LevelSelection, TilesAreOpaqueAndNoLockOrBadgeLiesOverTheirLabels) {
   }
 }
 
+// The store over the main menu at every size: the menu's buttons are under
+// the store's box whole, or dimmed out of sight, never cut by its edge.
+TEST(StorePanel, NoMenuButtonPeeksOutFromUnderIt) {
+  registerPlatformTypes();
+  registerGameTypes();
+  for (const char* scenario : {"store", "store_packs"}) {
+    farmtest::HeadlessPlay run;
+    ASSERT_EQ(run.play(kSource + "/content", kSource + "/tests/screenshots/" + scenario + ".scn"), "");
+    SceneScan scan;
+    scan.collect(run.engine);
+    for (auto [w, h] : kSizes) {
+      UiLayout ui;
+      ui.build(scan.canvases, w, h);
+      for (const std::string& fault : controlsPeekingOut(ui))
+        ADD_FAILURE() << scenario << " at " << w << "x" << h << ": " << fault;
+    }
+  }
+}
+
 // A small canvas with a banner-sized button: the clearance must see it, and
 // must not count what a panel covers or what only touches the banner's edge.
 TEST(BannerClearance, FindsWhatLiesUnderAShownBannerOnly) {
