@@ -151,6 +151,26 @@ TEST(StorePanel, NoMenuButtonPeeksOutFromUnderIt) {
   }
 }
 
+// The plough bar over a worked field: its back is opaque, so tree crowns
+// behind it do not show through as dark blobs around the fill.
+TEST(PloughBar, ItsBackHidesTheSceneBehindIt) {
+  registerPlatformTypes();
+  registerGameTypes();
+  farmtest::HeadlessPlay run;
+  ASSERT_EQ(run.play(kSource + "/content", kSource + "/tests/screenshots/worked_field.scn"), "");
+  SceneScan scan;
+  scan.collect(run.engine);
+  UiLayout ui;
+  ui.build(scan.canvases, 844, 390);
+  int bars = 0;
+  for (const UiNode& n : ui.nodes())
+    if (n.object->name() == "PloughBar") {
+      ++bars;
+      EXPECT_GE(drawnOpacity(n), 0.999f);
+    }
+  EXPECT_EQ(bars, 1);
+}
+
 // A small canvas with a banner-sized button: the clearance must see it, and
 // must not count what a panel covers or what only touches the banner's edge.
 TEST(BannerClearance, FindsWhatLiesUnderAShownBannerOnly) {
