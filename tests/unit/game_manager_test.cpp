@@ -14,6 +14,7 @@
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/player_collisions_detector.h"
 #include "game/presentation/fail_cause_note.h"
+#include "game/presentation/level_reward_count.h"
 #include "game/register.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -1003,6 +1004,64 @@ TEST_F(GameManagerTest, DoublingOnThePreCompleteOfferPaysTheCoinsAgainAndShowsTh
   gm->DoubleRewardOnCompletePanel();
   EXPECT_EQ(stored("Coins"), 600);
   EXPECT_FALSE(gm->doubleRewardAdButtonCompletePanel->interactable);
+}
+
+// The completion panel's labels follow what was paid: the coins shown and
+// how they were paid match the stored coins, the double button says what a
+// press pays and, once spent, what it paid.
+TEST_F(GameManagerTest, CompletionLabelsSayWhatEachDoublingPaid) {
+  struct Case {
+    const char* what;
+    bool preComplete, completePanel;  // which doublings were taken
+    const char* coins;
+    const char* payments;  // "" while the coins were paid once (the label hidden)
+    const char* offer;
+    bool spent;
+  };
+  const Case cases[] = {
+      {"no doubling", false, false, "+100", "", "DOUBLE COINS", false},
+      {"the pre-complete offer", true, false, "+200", "(2 x 100)", "+100 MORE COINS", false},
+      {"the complete panel's button", false, true, "+200", "(2 x 100)", "DOUBLE COINS", true},
+      {"both", true, true, "+300", "(3 x 100)", "+100 MORE COINS", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    Object& row = shown("Earnings", gm->postCompletePanel.get());
+    LevelRewardCount& count = row.add<LevelRewardCount>();
+    count.coinsText = label("Coins", row);
+    count.cashText = label("Cash", row);
+    count.multiplierText = label("Times", row);
+    count.multiplierText->object().setActive(false);
+    count.doubledNotice = gm->rewardDoubledText;
+    count.spentDoubleButton = gm->doubleRewardAdButtonCompletePanel;
+    count.offerLabel = label("DoubleLabel", gm->doubleRewardAdButtonCompletePanel->object());
+    Object& spentLook = hidden("Spent", &gm->doubleRewardAdButtonCompletePanel->object());
+    spentLook.add<Text>();
+    count.spentLook = &spentLook;
+    start();
+    gm->ShowCompletePanel();
+    if (c.preComplete) {
+      gm->DoubleRewardOnPreCompletePanel();
+    } else {
+      press(gm->noThanksButtonPreCompletePanel);
+    }
+    advance(0.5);
+    if (c.completePanel) gm->DoubleRewardOnCompletePanel();
+    advance(2.0);
+    EXPECT_EQ(stored("Coins"), std::stoi(c.coins + 1)) << "the panel shows what was paid";
+    EXPECT_EQ(count.coinsText->text, c.coins);
+    EXPECT_EQ(count.cashText->text, "+10");
+    EXPECT_EQ(count.multiplierText->object().activeSelf(), *c.payments != '\0');
+    if (*c.payments) {
+      EXPECT_EQ(count.multiplierText->text, c.payments);
+    }
+    EXPECT_EQ(count.offerLabel->text, c.offer);
+    EXPECT_EQ(spentLook.activeSelf(), c.spent);
+    if (c.spent) {
+      EXPECT_EQ(spentLook.get<Text>()->text, "+100 COINS PAID");
+    }
+  }
 }
 
 TEST_F(GameManagerTest, SkipOnTheFailPanelOfTheLastLevelReturnsToTheMenu) {

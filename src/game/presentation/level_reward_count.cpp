@@ -12,12 +12,13 @@ namespace {
 std::string shownAmount(double v) { return plusAmount(static_cast<long long>(std::llround(v))); }
 }  // namespace
 
-CoinRewardLabels coinRewardLabels(long long each, int times) {
+CoinRewardLabels coinRewardLabels(long long each, int times, bool offerSpent) {
   CoinRewardLabels l;
   const std::string amount = std::to_string(each);
   if (times > 1) l.payments = "(" + std::to_string(times) + " x " + amount + ")";
-  // Once the coins were paid twice, one more press adds the level's reward, it doubles nothing.
-  l.offer = times > 1 ? plusAmount(each) + " MORE COINS" : "DOUBLE COINS";
+  // Once another offer doubled the coins, a press adds the level's reward once more: it doubles nothing.
+  const int beforeOffer = times - (offerSpent ? 1 : 0);
+  l.offer = beforeOffer > 1 ? plusAmount(each) + " MORE COINS" : "DOUBLE COINS";
   l.paid = plusAmount(each) + " COINS PAID";
   return l;
 }
@@ -34,7 +35,7 @@ void LevelRewardCount::onFrame() {
   const bool spent = spentDoubleButton && !spentDoubleButton->interactable;
   const int times = 1 + (noticeSeen_ ? 1 : 0) + (spent ? 1 : 0);
   const long long each = gm->coinsRewardOfStoredLevel();
-  const CoinRewardLabels labels = coinRewardLabels(each, times);
+  const CoinRewardLabels labels = coinRewardLabels(each, times, spent);
   const double dt = engine().unscaledDeltaTime();
   coins_ = countTowards(coins_, static_cast<double>(each) * times, countSeconds, dt);
   cash_ = countTowards(cash_, gm->cashRewardOfStoredLevel(), countSeconds, dt);

@@ -14,13 +14,14 @@
 
 namespace farm {
 
-// The labels of a level's coin reward of `each`, paid `times` times so far.
+// The labels of a level's coin reward of `each`, paid `times` times so far
+// (the double button's own payment among them once `offerSpent`).
 struct CoinRewardLabels {
   std::string payments;  // "(2 x 250)"; "" while paid once
-  std::string offer;     // the double button: "DOUBLE COINS" while paid once, then "+250 MORE COINS"
+  std::string offer;     // the double button: "DOUBLE COINS", or "+250 MORE COINS" after the other doubling
   std::string paid;      // its spent look: "+250 COINS PAID"
 };
-CoinRewardLabels coinRewardLabels(long long each, int times);
+CoinRewardLabels coinRewardLabels(long long each, int times, bool offerSpent);
 
 class LevelRewardCount : public Behaviour {
  public:
