@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/ad_overlay.h"
+#include "frontend/ui_painter.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
@@ -39,6 +40,11 @@ bool coveredByLater(const UiLayout& ui, size_t index) {
     return true;
   }
   return false;
+}
+
+// An icon or a filled rect: what hides a label it is drawn over.
+bool drawsGraphic(const UiNode& n) {
+  return (n.image && n.image->opacity > 0) || (n.layout && n.layout->enabled() && n.layout->opacity > 0);
 }
 
 }  // namespace
@@ -93,6 +99,48 @@ std::vector<std::string> itemsUnderBanners(const std::vector<LayoutItem>& items,
   return out;
 }
 
+float hiddenBehind(const UiLayout& ui, size_t index) {
+  const auto& nodes = ui.nodes();
+  float through = 1;
+  for (size_t j = index + 1; j < nodes.size(); ++j)
+    if (inside(nodes[index].rect, nodes[j].rect) && !isAncestor(ui, static_cast<int>(index), static_cast<int>(j)))
+      through *= 1 - drawnOpacity(nodes[j]);
+  return 1 - through;
+}
+
+std::vector<std::string> labelsUnderGraphics(const UiLayout& ui) {
+  std::vector<std::string> out;
+  const auto& nodes = ui.nodes();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const UiNode& label = nodes[i];
+    if (!label.text || label.text->text.empty() || hiddenBehind(ui, i) >= 0.5f) continue;
+    for (size_t j = i + 1; j < nodes.size(); ++j) {
+      const UiNode& g = nodes[j];
+      if (!drawsGraphic(g) || !overlaps(label.rect, g.rect) || inside(label.rect, g.rect)) continue;
+      if (isAncestor(ui, static_cast<int>(i), static_cast<int>(j))) continue;  // its own badge or icon
+      out.push_back(label.object->path() + " under " + g.object->path());
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> controlsPeekingOut(const UiLayout& ui) {
+  std::vector<std::string> out;
+  const auto& nodes = ui.nodes();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const UiNode& c = nodes[i];
+    if (c.control != static_cast<int>(i) || hiddenBehind(ui, i) >= 0.75f) continue;
+    for (size_t j = i + 1; j < nodes.size(); ++j) {
+      const UiNode& p = nodes[j];
+      if (drawnOpacity(p) < 0.9f || !overlaps(c.rect, p.rect) || inside(c.rect, p.rect)) continue;
+      if (isAncestor(ui, static_cast<int>(i), static_cast<int>(j))) continue;
+      out.push_back(c.object->path() + " peeks out from under " + p.object->path());
+      break;
+    }
+  }
+  return out;
+}
+
 std::string layoutReport(const UiLayout& ui, const AdNetwork* ads, int windowWidth, int windowHeight) {
   const float k = ui.fit().scale;
   auto px = [k](const Rect2& r) { return nlohmann::json::array({r.x * k, r.y * k, r.w * k, r.h * k}); };
@@ -108,6 +156,7 @@ std::string layoutReport(const UiLayout& ui, const AdNetwork* ads, int windowWid
                           {"rect", px(it.rect)},
                           {"interactable", it.interactable},
                           {"covered", it.covered}});
+  j["labels_under_graphics"] = labelsUnderGraphics(ui);
   return j.dump(1);
 }
 

@@ -36,9 +36,20 @@ std::vector<ShownBanner> shownBanners(const AdNetwork* ads, const CanvasFit& fit
 std::vector<std::string> itemsUnderBanners(const std::vector<LayoutItem>& items,
                                            const std::vector<ShownBanner>& banners);
 bool overlaps(const Rect2& a, const Rect2& b);
+// How much of a node the graphics drawn over all of it hide, 0 to 1 (a panel
+// on top hides it; a light dim leaves it readable).
+float hiddenBehind(const UiLayout& ui, size_t index);
+// "LABEL under GRAPHIC" for every label a player can read that an icon or a
+// badge drawn after it overlaps in part, such as a lock over a level's number.
+std::vector<std::string> labelsUnderGraphics(const UiLayout& ui);
+// "CONTROL peeks out from under PANEL" for every control that a panel drawn
+// after it cuts in part while the rest of it stands out clearly (less than a
+// heavy dim over it): a menu button half under the store.
+std::vector<std::string> controlsPeekingOut(const UiLayout& ui);
 
 // The layout as JSON, rectangles in window pixels:
-//   {"window":[W,H],"banners":[{"size","rect","loaded"}],"items":[{"path","kind","rect","interactable","covered"}]}
+//   {"window":[W,H],"banners":[{"size","rect","loaded"}],"items":[{"path","kind","rect","interactable","covered"}],
+//    "labels_under_graphics":["LABEL under GRAPHIC"]}
 std::string layoutReport(const UiLayout& ui, const AdNetwork* ads, int windowWidth, int windowHeight);
 // Where the report of the screenshot FILE goes: "shot.png" -> "shot.layout.json".
 std::string layoutFileFor(const std::string& screenshotFile);

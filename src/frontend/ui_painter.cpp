@@ -418,7 +418,20 @@ bool hasTextChild(const Object& o) {
   return false;
 }
 
+float offFade(const UiNode& n) { return n.button && !n.button->interactable ? 0.6f : 1.0f; }
+
 }  // namespace
+
+float drawnOpacity(const UiNode& n) {
+  const float fade = offFade(n);
+  const float back = n.layout && n.layout->enabled() && n.layout->opacity > 0 ? n.layout->opacity * fade : 0;
+  // An icon (a lock, a coin) leaves its corners clear; a plain or rounded rect fills its rect.
+  const std::optional<Picture> pic = n.image ? pictureOf(n.image->sprite) : std::nullopt;
+  const bool fills = n.image && (!pic || pic == Picture::RoundedRect);
+  float face = fills ? n.image->opacity * fade : 0;
+  if (n.button && !n.image && back <= 0) face = fade;  // a bare button's own face
+  return 1 - (1 - std::clamp(back, 0.0f, 1.0f)) * (1 - std::clamp(face, 0.0f, 1.0f));
+}
 
 void paintUi(ImDrawList* dl, const UiLayout& ui, const FontSet& fonts, const PointerRouter& pointers) {
   const float k = ui.fit().scale;
@@ -429,13 +442,12 @@ void paintUi(ImDrawList* dl, const UiLayout& ui, const FontSet& fonts, const Poi
 
     // A button tints its own graphics: darker while held, grey and faded when off.
     Vec3 tint{1, 1, 1};
-    float fade = 1;
+    const float fade = offFade(n);
     bool disabled = false;
     if (n.button) {
       disabled = !n.button->interactable;
       if (disabled) {
         tint = {0.62f, 0.62f, 0.62f};
-        fade = 0.6f;
       } else if (pointers.looksPressed(n.object)) {
         tint = {0.75f, 0.75f, 0.75f};
       }

@@ -55,6 +55,11 @@ ImWchar pictureGlyph(Picture picture);
 // The same by sprite name (the sprite table's); false for a name not in it.
 bool drawSprite(ImDrawList* dl, const std::string& name, ImVec2 p0, ImVec2 p1, Vec3 tint, float alpha);
 
+// How opaque a node's own face is drawn (its rect colour, then an image that
+// fills the rect), a button that is off faded: where it is less than 1, the
+// 3D view shows through.
+float drawnOpacity(const UiNode& n);
+
 // Text in a window-pixel box: wrapped at words, shrunk (down to half) to fit
 // the box's height, aligned 0 left, 1 centre, 2 right, centred vertically.
 void drawTextBox(ImDrawList* dl, const FontSet& fonts, const std::string& text, ImVec2 p0, ImVec2 p1,

@@ -684,6 +684,26 @@ TEST(RainOverlayTest, DropsGatherWhileItRainsAndRunOffAfter) {
   EXPECT_LE(rain.dropCount(), 80u);
 }
 
+// As on a windscreen: most drops cling where they landed, some run down, and
+// a run leaves only a short trail.
+TEST(RainOverlayTest, SomeDropsRunDownLeavingShortTrailsWhileTheRestCling) {
+  RainOverlay rain;
+  CanvasFit fit = fitCanvas(844, 390);
+  size_t mostRunning = 0, fewestRunning = ~size_t{0};
+  float longest = 0;
+  for (int i = 0; i < 600; ++i) {
+    rain.step(1, 1.0f / 60, fit);
+    if (i < 180) continue;  // the first drops have had time to gather and run
+    mostRunning = std::max(mostRunning, rain.runningCount());
+    fewestRunning = std::min(fewestRunning, rain.dropCount() - rain.runningCount());
+    longest = std::max(longest, rain.longestTrail());
+  }
+  EXPECT_GT(mostRunning, 0u) << "some drops run";
+  EXPECT_GT(fewestRunning, 0u) << "and some always cling";
+  EXPECT_GT(longest, 0.0f);
+  EXPECT_LE(longest, RainOverlay::kMaxTrail) << "a run of water, not a stream";
+}
+
 // ---------------------------------------------------------------- keyboard shortcuts
 
 TEST(Shortcuts, EscapeFindsThePauseButtonByNameOrThroughTheGameplayController) {

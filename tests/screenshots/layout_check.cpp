@@ -1,10 +1,13 @@
 // Reads the UI layout a screenshot run wrote beside its picture and fails
-// when a control or a label a player can see lies under a shown banner.
+// when a control or a label a player can see lies under a shown banner, or
+// when an icon or a badge is drawn over part of a label.
 //
-//   layout_check SHOT.layout.json [EXPECTED_BANNER]
+//   layout_check SHOT.layout.json [EXPECTED_BANNER [--labels-clear]]
 //
 // EXPECTED_BANNER ("320x50", "300x250" or "none") also checks which banner
 // the screen shows, so a shot that lost its banner cannot pass unseen.
+// --labels-clear also fails on an icon or a badge drawn over part of a label
+// (a lock on a level's number), for the screens laid out to that standard.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -29,8 +32,9 @@ bool overlaps(const Box& a, const Box& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: layout_check SHOT.layout.json [EXPECTED_BANNER|none]\n");
+  const bool labelsClear = argc == 4 && std::string(argv[3]) == "--labels-clear";
+  if ((argc != 2 && argc != 3 && argc != 4) || (argc == 4 && !labelsClear)) {
+    std::fprintf(stderr, "usage: layout_check SHOT.layout.json [EXPECTED_BANNER|none [--labels-clear]]\n");
     return 2;
   }
   nlohmann::json j;
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
     std::printf("%s: the layout holds no controls or labels\n", argv[1]);
     ++faults;
   }
-  if (argc == 3) {
+  if (argc >= 3) {
     std::string want = argv[2], got;
     for (const auto& b : banners) got += (got.empty() ? "" : ",") + b.at("size").get<std::string>();
     if (got.empty()) got = "none";
@@ -76,5 +80,11 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %d controls and labels checked against %zu banners, %d under a banner\n", argv[1], checked,
               banners.size(), under);
+  if (labelsClear) {
+    for (const auto& l : j.at("labels_under_graphics")) {
+      std::printf("%s: label %s\n", argv[1], l.get<std::string>().c_str());
+      ++faults;
+    }
+  }
   return faults || under ? 1 : 0;
 }

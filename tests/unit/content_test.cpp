@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -162,6 +163,33 @@ TEST_P(LevelStart, StartsOnItsRootWithoutAnErrorLine) {
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Range(0, kLevels));
 
 // ---------------------------------------------------------------- solutions
+
+// A ploughed field is one stretch of soil: the cultivated patches of a field
+// meet their neighbours edge to edge, so no light seam of the ground beneath
+// shows between worked patches.
+TEST_F(ContentTest, CultivatedPatchesMeetTheirNeighboursWithoutAGap) {
+  Engine e;
+  SceneLoader::install(e, kContent.string());
+  e.loadSceneNow(2);
+  std::vector<Object*> patches = e.findAllWithTag("CultivatedPatch", false);
+  ASSERT_FALSE(patches.empty());
+  int pairs = 0;
+  for (Object* a : patches) {
+    const Vec3 pa = a->position(), fa = mul(a->lossyScale(), a->mesh.size);
+    for (Object* b : patches) {
+      if (b == a || b->parent() != a->parent()) continue;
+      const Vec3 d = b->position() - pa, fb = mul(b->lossyScale(), b->mesh.size);
+      // Neighbours in a row or a column: one step along one axis.
+      const bool alongX = std::fabs(d.z) < 1e-3f && std::fabs(d.x) < 1.5f * fa.x + 0.5f;
+      const bool alongZ = std::fabs(d.x) < 1e-3f && std::fabs(d.z) < 1.5f * fa.z + 0.5f;
+      if (!alongX && !alongZ) continue;
+      ++pairs;
+      const float gap = alongX ? std::fabs(d.x) - 0.5f * (fa.x + fb.x) : std::fabs(d.z) - 0.5f * (fa.z + fb.z);
+      EXPECT_LE(gap, 1e-4f) << a->path() << " and " << b->path() << " leave a seam of " << gap << " m";
+    }
+  }
+  EXPECT_GT(pairs, 0);
+}
 
 // A solution plays through the game's own controls: its level part (from the
 // mark on) never puts the vehicle somewhere, overwrites a field or calls an

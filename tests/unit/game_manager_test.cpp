@@ -13,6 +13,8 @@
 #include "game/level/game_manager.h"
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/player_collisions_detector.h"
+#include "game/presentation/fail_cause_note.h"
+#include "game/presentation/level_reward_count.h"
 #include "game/register.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -702,6 +704,56 @@ TEST_F(GameManagerTest, CollisionsAfterTheLimitOpenTheFailPanelOnce) {
   EXPECT_EQ(count(events, "level_fail0"), 1);
 }
 
+// The fail panel names what ended the level: the first of the countdown and
+// the collision limit to start the fail fader, whatever follows under it.
+TEST_F(GameManagerTest, TheFailPanelNamesTheCauseThatEndedTheLevel) {
+  using Cause = GameManager::FailCause;
+  using Step = void (*)(GameManager&);
+  const Step runOut = [](GameManager& g) { g.totalTimeForThisLevel = 0; };
+  const Step lastHit = [](GameManager& g) {
+    g.totalCollisionsToCheck = 1;
+    g.AddOneCollision();
+  };
+  const Step runOutAgain = [](GameManager& g) {
+    g.totalTimeForThisLevel = 0;
+    g.ResumeTimer();
+  };
+  struct Case {
+    const char* what;
+    Step first, then;  // then: 1.5 s later, under the fader or the panel
+    Cause cause;
+    const char* note;  // "" for no cause: the note is hidden
+  };
+  const Case cases[] = {
+      {"the countdown runs out", runOut, nullptr, Cause::outOfTime, "Out of time"},
+      {"the collision limit", lastHit, nullptr, Cause::tooManyHits, "Too many hits"},
+      {"the limit, then the countdown runs out", lastHit, runOutAgain, Cause::tooManyHits, "Too many hits"},
+      {"the countdown, then the limit", runOut, lastHit, Cause::outOfTime, "Out of time"},
+      {"the fail fader started by the scene", [](GameManager& g) { g.ShowFaiderOnFail(); }, nullptr, Cause::none,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    Object& card = shown("FailCard", gm->failPanel.get());
+    Ref<Text> note = label("FailNote", card, "scene text");
+    card.add<FailCauseNote>().note = note;
+    withAnalytics();
+    start();
+    EXPECT_EQ(gm->failCause(), Cause::none);
+    gm->ResumeTimer();
+    c.first(*gm);
+    advance(1.5);
+    if (c.then) c.then(*gm);
+    advance(3.0);
+    ASSERT_TRUE(gm->failPanel->activeSelf());
+    EXPECT_EQ(gm->failCause(), c.cause);
+    EXPECT_EQ(note->text, c.note);
+    EXPECT_EQ(note->object().activeSelf(), *c.note != '\0');
+    EXPECT_EQ(count(events, "level_fail0"), 1) << "the fail and its event stay the rules' own";
+  }
+}
+
 TEST_F(GameManagerTest, CollisionPanelShowsOnceWithItsCount) {
   start();
   gm->ShowCollisionsPanel();
@@ -952,6 +1004,64 @@ TEST_F(GameManagerTest, DoublingOnThePreCompleteOfferPaysTheCoinsAgainAndShowsTh
   gm->DoubleRewardOnCompletePanel();
   EXPECT_EQ(stored("Coins"), 600);
   EXPECT_FALSE(gm->doubleRewardAdButtonCompletePanel->interactable);
+}
+
+// The completion panel's labels follow what was paid: the coins shown and
+// how they were paid match the stored coins, the double button says what a
+// press pays and, once spent, what it paid.
+TEST_F(GameManagerTest, CompletionLabelsSayWhatEachDoublingPaid) {
+  struct Case {
+    const char* what;
+    bool preComplete, completePanel;  // which doublings were taken
+    const char* coins;
+    const char* payments;  // "" while the coins were paid once (the label hidden)
+    const char* offer;
+    bool spent;
+  };
+  const Case cases[] = {
+      {"no doubling", false, false, "+100", "", "DOUBLE COINS", false},
+      {"the pre-complete offer", true, false, "+200", "(2 x 100)", "+100 MORE COINS", false},
+      {"the complete panel's button", false, true, "+200", "(2 x 100)", "DOUBLE COINS", true},
+      {"both", true, true, "+300", "(3 x 100)", "+100 MORE COINS", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    Object& row = shown("Earnings", gm->postCompletePanel.get());
+    LevelRewardCount& count = row.add<LevelRewardCount>();
+    count.coinsText = label("Coins", row);
+    count.cashText = label("Cash", row);
+    count.multiplierText = label("Times", row);
+    count.multiplierText->object().setActive(false);
+    count.doubledNotice = gm->rewardDoubledText;
+    count.spentDoubleButton = gm->doubleRewardAdButtonCompletePanel;
+    count.offerLabel = label("DoubleLabel", gm->doubleRewardAdButtonCompletePanel->object());
+    Object& spentLook = hidden("Spent", &gm->doubleRewardAdButtonCompletePanel->object());
+    spentLook.add<Text>();
+    count.spentLook = &spentLook;
+    start();
+    gm->ShowCompletePanel();
+    if (c.preComplete) {
+      gm->DoubleRewardOnPreCompletePanel();
+    } else {
+      press(gm->noThanksButtonPreCompletePanel);
+    }
+    advance(0.5);
+    if (c.completePanel) gm->DoubleRewardOnCompletePanel();
+    advance(2.0);
+    EXPECT_EQ(stored("Coins"), std::stoi(c.coins + 1)) << "the panel shows what was paid";
+    EXPECT_EQ(count.coinsText->text, c.coins);
+    EXPECT_EQ(count.cashText->text, "+10");
+    EXPECT_EQ(count.multiplierText->object().activeSelf(), *c.payments != '\0');
+    if (*c.payments) {
+      EXPECT_EQ(count.multiplierText->text, c.payments);
+    }
+    EXPECT_EQ(count.offerLabel->text, c.offer);
+    EXPECT_EQ(spentLook.activeSelf(), c.spent);
+    if (c.spent) {
+      EXPECT_EQ(spentLook.get<Text>()->text, "+100 COINS PAID");
+    }
+  }
 }
 
 TEST_F(GameManagerTest, SkipOnTheFailPanelOfTheLastLevelReturnsToTheMenu) {

@@ -228,6 +228,9 @@ async function play(browser, base) {
   const notice = await page.evaluate(() => getComputedStyle(document.getElementById('notice')).display);
   check(notice !== 'none' && f1 === f0, `upright, the rotate notice shows (${notice}) over the paused game ` +
                                         `(frames ${f0} -> ${f1})`);
+  // Opaque, so that on an upright first visit "Loading..." does not show through it.
+  const noticeBack = await page.evaluate(() => getComputedStyle(document.getElementById('notice')).backgroundColor);
+  check(/^rgb\(/.test(noticeBack), `the rotate notice is opaque (${noticeBack})`);
   await page.screenshot({ path: path.join(outDir, 'web_upright.png') });
   await page.setViewport(PHONE);
   await sleep(1000);

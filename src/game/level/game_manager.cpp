@@ -259,6 +259,7 @@ void GameManager::StopTimer() { cancelInvoke("DecrementTime"); }
 
 void GameManager::DecrementTime() {
   if (totalTimeForThisLevel <= 0) {
+    NoteFailCause(FailCause::outOfTime);
     ShowFaiderOnFail();
     return;
   }
@@ -294,6 +295,7 @@ void GameManager::AddOneCollision() {
     return;
   }
   // This collision reaches the limit.
+  NoteFailCause(FailCause::tooManyHits);
   StopPlayer();
   ShowFaiderOnFail();
   collisonsBarTextField->text = std::to_string(totalCollisionsToCheck) + " / " + std::to_string(totalCollisionsToCheck);
@@ -324,6 +326,12 @@ void GameManager::ShowFaiderOnFail() {
   StopTimer();
   fader->setActive(true);
   invoke("ShowFailPanel", faderTime);
+}
+
+// The first cause is the one whose fail panel opens: a later one only
+// schedules the panel again.
+void GameManager::NoteFailCause(FailCause cause) {
+  if (failCause_ == FailCause::none) failCause_ = cause;
 }
 
 void GameManager::ShowCarAttachFader() {

@@ -110,6 +110,12 @@ class GameManager : public Behaviour {
   int coinsRewardOfStoredLevel() const;
   int cashRewardOfStoredLevel() const;
 
+  // What failed the level, for the fail panel's text: the first of the
+  // countdown and the collision limit to start the fail fader (none when the
+  // fader was started otherwise, or the level has not failed).
+  enum class FailCause { none, outOfTime, tooManyHits };
+  FailCause failCause() const { return failCause_; }
+
   // The gameplay controller of the running gameplay scene.
   static Ref<GameManager> instance;
 
@@ -246,7 +252,10 @@ class GameManager : public Behaviour {
   void PayLevelCoinsAgain();
   void CloseTriggerPanel();
 
+  void NoteFailCause(FailCause cause);
+
   bool levelStartSent_ = false;  // "level_start" goes once, when the countdown first runs
+  FailCause failCause_ = FailCause::none;
 };
 
 }  // namespace farm

@@ -1,4 +1,5 @@
 #include "game/presentation/amount_toast.h"
+#include "game/presentation/fail_cause_note.h"
 #include "game/presentation/garage_look.h"
 #include "game/presentation/level_reward_count.h"
 #include "game/register.h"
@@ -7,6 +8,7 @@ namespace farm {
 
 void registerPresentationTypes() {
   AmountToast::bind();
+  FailCauseNote::bind();
   GarageLook::bind();
   LevelRewardCount::bind();
 }

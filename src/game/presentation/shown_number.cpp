@@ -25,12 +25,6 @@ std::string plusAmount(long long amount) {
   return s;
 }
 
-std::string timesLabel(int times) {
-  std::string s(1, 'x');
-  s += std::to_string(times);
-  return s;
-}
-
 double countTowards(double shown, double target, double seconds, double dt) {
   if (seconds <= 0 || dt <= 0) return dt <= 0 ? shown : target;
   const double step = std::max(1.0, std::abs(target)) * dt / seconds;

@@ -10,8 +10,6 @@ bool readShownNumber(const std::string& text, long long& value);
 
 // "+750": an amount paid, as the toasts and the completion panels show it.
 std::string plusAmount(long long amount);
-// "x2": how many times a reward was paid.
-std::string timesLabel(int times);
 
 // One frame of a count-up: moves `shown` towards `target` so that a count
 // from 0 takes `seconds`; reaches it exactly.
