@@ -1,4 +1,4 @@
-// The page's life in a real browser (see page_harness.js), one mode each:
+// The page's life in a real browser, one mode each:
 //
 //   node page_test.js MODE SOURCE BUILD_WEB OUT
 //
@@ -12,12 +12,25 @@
 // limits: a scenario too large for the page's memory ends the run visibly;
 //   a scenario address redirected to another site is refused.
 'use strict';
-const fs = require('fs');
 const http = require('http');
 const path = require('path');
-const { sleep, check, phonePage, Game, main } = require('./page_harness.js');
+// The same server, browser and report of the game as web_test.js (whose
+// arguments these are too).
+const { PHONE, USER_AGENT, sleep, check, Game, run } = require('./web_test.js');
 
-const [mode, sourceDir, webDir, outDir] = process.argv.slice(2);
+const [mode, , , outDir] = process.argv.slice(2);
+
+// A phone-sized page whose console lines are kept (its warnings shown).
+async function phonePage(browser) {
+  const page = await browser.newPage();
+  page.consoleLines = [];
+  page.on('console', (m) => {
+    page.consoleLines.push(m.text());
+    if ((m.type() === 'warn' || m.type() === 'error') && !m.text().startsWith('{"')) console.log('page:', m.text());
+  });
+  await page.emulate({ viewport: PHONE, userAgent: USER_AGENT });
+  return page;
+}
 
 // The trace records a scenario page printed, parsed.
 function records(page) {
@@ -167,7 +180,7 @@ async function store(browser, base) {
         `the refused set stops the reward: Coins stay 9000 (${await game.stored('Coins')}; ${refused.join(' / ')})`);
   await game.closeAd();
   await page.screenshot({ path: path.join(outDir, 'web_cannot_save_844x390.png') });
-  await page.setViewport({ width: 667, height: 375, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true });
+  await page.setViewport({ ...PHONE, width: 667, height: 375 });
   await sleep(500);
   await page.screenshot({ path: path.join(outDir, 'web_cannot_save_667x375.png') });
   const box = await (await page.$('#saveNotice')).boundingBox();
@@ -292,8 +305,7 @@ async function limits(browser, base, routes) {
 
 const routes = {};
 const modes = { return: pageReturn, store, tabs, limits };
-main(webDir, sourceDir, outDir, routes, mode === 'return' ? ['--autoplay-policy=no-user-gesture-required'] : [],
-     async (browser, base) => {
-       if (!modes[mode]) throw new Error('unknown mode ' + mode);
-       await modes[mode](browser, base, routes);
-     });
+run(async (browser, base) => {
+  if (!modes[mode]) throw new Error('unknown mode ' + mode);
+  await modes[mode](browser, base, routes);
+}, routes, mode === 'return' ? ['--autoplay-policy=no-user-gesture-required'] : []);
