@@ -131,33 +131,30 @@ class Game {
   }
 }
 
-// Not one flat colour: the screenshot, drawn into a 2D canvas, has many colours.
-async function colours(browser, png) {
-  const page = await browser.newPage();
-  try {
-    return await page.evaluate(async (b64) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const d = g.getImageData(0, 0, c.width, c.height).data;
-      const seen = new Set();
-      for (let i = 0; i < d.length; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-      return { width: img.width, height: img.height, colours: seen.size };
-    }, png.toString('base64'));
-  } finally {
-    await page.close();
-  }
+// Not one flat colour: the screenshot, drawn into a 2D canvas, has many
+// colours. Decoded in the game's own page: a second tab in front would send
+// the game to the background (and bring the app-open ad on its return).
+function colours(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return { width: img.width, height: img.height, colours: seen.size };
+  }, png.toString('base64'));
 }
 
 async function screenshot(browser, page, name) {
   const file = path.join(outDir, name);
   const png = await page.screenshot({ path: file });
-  const c = await colours(browser, Buffer.from(png));
+  const c = await colours(page, Buffer.from(png));
   check(c.width === PHONE.width * 3 && c.height === PHONE.height * 3 && c.colours > 50,
         `${name}: ${c.width}x${c.height}, ${c.colours} colours sampled (written to ${file})`);
 }
