@@ -270,6 +270,17 @@ async function limits(browser, base, routes) {
   await page.screenshot({ path: path.join(outDir, 'web_out_of_memory.png') });
   await page.close();
 
+  // Any other error the game's code does not catch (here a bad read in the
+  // wasm, from a timer as a frame would meet it) ends the game visibly too.
+  const broken = await phonePage(browser);
+  await broken.goto(`${base}/index.html`);
+  await new Game(broken).scene('MainMenu');
+  await broken.evaluate(() => setTimeout(() => Module._farm_stored(0x7ffffff0)));
+  await broken.waitForFunction(() => farmPage.exitCode !== null, { timeout: 10000 }).catch(() => {});
+  const said = await broken.evaluate(() => `${farmPage.exitCode} ${document.getElementById('status').textContent}`);
+  check(/^134 The farm stopped: .*memory access out of bounds/.test(said), `an uncaught error ends the game visibly (${said})`);
+  await broken.close();
+
   // A redirect: to another site refused, on this site followed.
   const asked = [];
   const other = http.createServer((req, res) => {
