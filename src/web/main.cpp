@@ -217,9 +217,11 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
 int main(int argc, char** argv) {
   farm::setAutoplayDriver(&farm::playAllLevels);
   for (int i = 1; i < argc; ++i) gScenarioRun = gScenarioRun || std::string(argv[i]) == "--scenario";
+  int ended = 0;
   guarded([&] {
     if (int code = farm::startRun(argc, argv, &makePagePresenter, gRun); code >= 0) {
       page_ended(code);
+      ended = code;
       return;
     }
     if (gRun->scripted()) {
@@ -229,5 +231,5 @@ int main(int argc, char** argv) {
     gRun->setQuitIgnored(true);  // a page has nothing to quit to: the game stays where it is
     emscripten_set_main_loop([] { guarded(frame); }, 0, 0);
   });
-  return 0;
+  return ended;
 }
