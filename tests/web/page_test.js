@@ -2,15 +2,16 @@
 //
 //   node page_test.js MODE SOURCE BUILD_WEB OUT
 //
-// return: a scenario page hidden (another tab in front) and shown again is
-//   the app going to the background and back: the app-open ad is in the
-//   trace, and the sound is suspended while hidden.
-// store: a full quota and an unreadable item hide no kept progress; a set
-//   the quota refuses stops its operation (the coins stay what is kept) and
-//   the player is told once on the page.
+// return: a scenario page hidden (another tab in front, or pagehide alone)
+//   and shown again is the app going to the background and back: the
+//   app-open ad is in the trace, and the sound is suspended meanwhile.
+// store: storage turned off is told on the page; a full quota and an
+//   unreadable item hide no kept progress; a set the quota refuses stops its
+//   operation (the coins stay what is kept) and the player is told once.
 // tabs: two pages of one browser profile each earn coins; both are kept.
-// limits: a scenario too large for the page's memory ends the run visibly;
-//   a scenario address redirected to another site is refused.
+// limits: a scenario too large for the page's memory ends the run visibly,
+//   as does an uncaught error in the game's code; a scenario address
+//   redirected to another site is refused.
 'use strict';
 const http = require('http');
 const path = require('path');
@@ -139,6 +140,18 @@ function fillQuota(page) {
 }
 
 async function store(browser, base) {
+  // Storage turned off altogether: the game plays from memory and the
+  // player is told so on the page.
+  const off = await phonePage(browser);
+  await off.evaluateOnNewDocument(() => Object.defineProperty(window, 'localStorage', {
+    get() { throw new DOMException('storage is turned off', 'SecurityError'); },
+  }));
+  await off.goto(`${base}/index.html`);
+  await new Game(off).scene('MainMenu');
+  check(errorsNaming(off, 'refuses local storage').length === 1 && (await noticeShown(off)),
+        'storage turned off: one error line, and the page tells the player');
+  await off.close();
+
   const page = await phonePage(browser);
   const game = new Game(page);
   await page.goto(`${base}/index.html`);
