@@ -486,6 +486,13 @@ bool WindowPresenter::present(Engine& e) {
     // must meet the UI as it is now.
     if (gameCodeRan_) relayout(e);
   }
+  // A browser sends no frames while the page is hidden: a return hears both changes at once.
+  if (shell_.visibilityChange)
+    for (int shown; (shown = shell_.visibilityChange()) >= 0;) {
+      gameCodeRan_ = false;
+      setForeground(e, shown == 1);
+      if (gameCodeRan_) relayout(e);
+    }
   pointers_.dropVanished();
   if (e.ads && e.ads->fullScreenShowing()) {
     // The ad covers the game: nothing it showed stays held underneath.

@@ -15,6 +15,10 @@ struct WindowShell {
   // empty: glFinish. A browser's finish waits for nothing (the page reads a
   // pixel back instead where it times its frames).
   std::function<void()> waitForGpu;
+  // The page's next change of visibility the game has not heard yet: 0
+  // hidden, 1 shown, -1 none. A hidden page is the app in the background;
+  // empty: only SDL's minimise and restore (the desktop).
+  std::function<int()> visibilityChange;
 };
 
 std::unique_ptr<Presenter> makeWindowPresenter();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/autoplay.h"
@@ -36,6 +37,12 @@ EM_JS(void, page_scene, (const char* name), {
 EM_JS(void, page_ended, (int code), {
   if (window.farmPage) farmPage.ended(code);
 });
+EM_JS(int, page_visibility, (), {
+  return window.farmPage && farmPage.visibility && farmPage.visibility.length ? farmPage.visibility.shift() : -1;
+});
+EM_JS(void, page_stopped, (const char* why, int code), {
+  if (window.farmPage) farmPage.stopped(UTF8ToString(why), code);
+});
 
 std::unique_ptr<farm::GameSession> gRun;
 farm::Presenter* gPresenter = nullptr;
@@ -45,6 +52,7 @@ bool gScenarioRun = false;
 std::unique_ptr<farm::Presenter> makePagePresenter() {
   farm::WindowShell shell;
   shell.tilt = [] { return page_tilt(); };
+  shell.visibilityChange = [] { return page_visibility(); };
   // A scenario run's frames are timed as the desktop times its own: the
   // CPU's work and the GPU's drawing of it, waited for by reading a pixel
   // back. The player's game never waits: its frame overlaps the GPU's
@@ -103,6 +111,24 @@ void scenarioFrame() {
     }
   } while (emscripten_get_now() < until);
   tellScene();
+}
+
+constexpr int kExitOutOfMemory = 3;  // the desktop's code for it
+
+// What the desktop catches ends the page's run too, visibly: memory running
+// out (a scenario too large for the page) stops the run, and the page says so.
+template <class Step>
+void guarded(Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    emscripten_cancel_main_loop();
+    gPresenter = nullptr;
+    gRun.reset();  // what it held goes back first
+    std::fflush(stdout);
+    std::fputs("farm: out of memory\n", stderr);
+    page_stopped("out of memory", kExitOutOfMemory);
+  }
 }
 
 }  // namespace
@@ -199,15 +225,19 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
 int main(int argc, char** argv) {
   farm::setAutoplayDriver(&farm::playAllLevels);
   for (int i = 1; i < argc; ++i) gScenarioRun = gScenarioRun || std::string(argv[i]) == "--scenario";
-  if (int code = farm::startRun(argc, argv, &makePagePresenter, gRun); code >= 0) {
-    page_ended(code);
-    return code;
-  }
-  if (gRun->scripted()) {
-    emscripten_set_main_loop(scenarioFrame, 0, 0);
-    return 0;
-  }
-  gRun->setQuitIgnored(true);  // a page has nothing to quit to: the game stays where it is
-  emscripten_set_main_loop(frame, 0, 0);
-  return 0;
+  int ended = 0;
+  guarded([&] {
+    if (int code = farm::startRun(argc, argv, &makePagePresenter, gRun); code >= 0) {
+      page_ended(code);
+      ended = code;
+      return;
+    }
+    if (gRun->scripted()) {
+      emscripten_set_main_loop([] { guarded(scenarioFrame); }, 0, 0);
+      return;
+    }
+    gRun->setQuitIgnored(true);  // a page has nothing to quit to: the game stays where it is
+    emscripten_set_main_loop([] { guarded(frame); }, 0, 0);
+  });
+  return ended;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs tests/web/web_test.js, or skips it (exit 0, "SKIPPED: why") where this
-# machine cannot: no chromium, no web build, no puppeteer-core.
+# Runs tests/web/web_test.js (page_test.js for its modes), or skips it
+# (exit 0, "SKIPPED: why") where this machine cannot: no chromium, no web
+# build, no puppeteer-core.
 #   run_web_test.sh SOURCE BUILD_WEB MODE OUT [FARM FILE]
 set -uo pipefail
 src=$1 web=$2 mode=$3 out=$4
@@ -10,4 +11,6 @@ shift 4
   { echo "SKIPPED: no web build in $web (scripts/web builds it)"; exit 0; }
 modules=$("$src/scripts/web" --node 2>&1) ||
   { echo "SKIPPED: no puppeteer-core ($modules; scripts/setup installs it)"; exit 0; }
-NODE_PATH=$modules exec node "$src/tests/web/web_test.js" "$mode" "$src" "$web" "$out" "$@"
+script=web_test.js
+case $mode in return|store|tabs|limits) script=page_test.js ;; esac
+NODE_PATH=$modules exec node "$src/tests/web/$script" "$mode" "$src" "$web" "$out" "$@"

@@ -37,12 +37,14 @@ function check(ok, what) {
   return ok;
 }
 
-// build-web/ at the root; scenario files of the source tree under /source/.
-function serve() {
+// build-web/ at the root; scenario files of the source tree under /source/;
+// `routes` (path -> handler(req, res, url)) of a test's own answer first.
+function serve(routes = {}) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                   '.data': 'application/octet-stream', '.scn': 'text/plain' };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
+    if (routes[url.pathname]) return routes[url.pathname](req, res, url);
     let p = decodeURIComponent(url.pathname);
     let root = webDir;
     for (const [prefix, dir] of [['/source/', sourceDir], ['/out/', outDir]]) {
@@ -64,11 +66,11 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-async function openBrowser() {
+async function openBrowser(extraArgs = []) {
   return puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio', ...extraArgs],
   });
 }
 
@@ -120,35 +122,43 @@ class Game {
     return p ? p.split(' ').map(Number) : null;
   }
   frames() { return this.call('farm_frames'); }
+  stored(key) { return this.call('farm_stored', 'number', ['string'], [key]); }
+  // The menu's free-coins offer, watched to its reward: the coins then stored.
+  async freeCoins(before) {
+    await this.tap('free_coins_button');
+    for (let i = 0; i < 100 && (await this.stored('Coins')) === before; i++) {
+      await sleep(200);
+      if (i > 40) await this.closeAd();  // the rewarded ad's time has run out
+    }
+    await this.closeAd();
+    return this.stored('Coins');
+  }
 }
 
-// Not one flat colour: the screenshot, drawn into a 2D canvas, has many colours.
-async function colours(browser, png) {
-  const page = await browser.newPage();
-  try {
-    return await page.evaluate(async (b64) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const d = g.getImageData(0, 0, c.width, c.height).data;
-      const seen = new Set();
-      for (let i = 0; i < d.length; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-      return { width: img.width, height: img.height, colours: seen.size };
-    }, png.toString('base64'));
-  } finally {
-    await page.close();
-  }
+// Not one flat colour: the screenshot, drawn into a 2D canvas, has many
+// colours. Decoded in the game's own page: a second tab in front would send
+// the game to the background (and bring the app-open ad on its return).
+function colours(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return { width: img.width, height: img.height, colours: seen.size };
+  }, png.toString('base64'));
 }
 
 async function screenshot(browser, page, name) {
   const file = path.join(outDir, name);
   const png = await page.screenshot({ path: file });
-  const c = await colours(browser, Buffer.from(png));
+  const c = await colours(page, Buffer.from(png));
   check(c.width === PHONE.width * 3 && c.height === PHONE.height * 3 && c.colours > 50,
         `${name}: ${c.width}x${c.height}, ${c.colours} colours sampled (written to ${file})`);
 }
@@ -169,14 +179,8 @@ async function play(browser, base) {
   await screenshot(browser, page, 'web_menu.png');
 
   // Coins earned from the menu's free-coins offer, to be found after a reload.
-  const coinsBefore = await game.call('farm_stored', 'number', ['string'], ['Coins']);
-  await game.tap('free_coins_button');
-  for (let i = 0; i < 100 && (await game.call('farm_stored', 'number', ['string'], ['Coins'])) === coinsBefore; i++) {
-    await sleep(200);
-    if (i > 40) await game.closeAd();  // the rewarded ad's time has run out
-  }
-  await game.closeAd();
-  const coins = await game.call('farm_stored', 'number', ['string'], ['Coins']);
+  const coinsBefore = await game.stored('Coins');
+  const coins = await game.freeCoins(coinsBefore);
   check(coins > coinsBefore, `the free-coins offer pays by touch (${coinsBefore} -> ${coins} coins)`);
 
   // Through the garage, the mode and the level selection to level 0.
@@ -398,25 +402,35 @@ async function scenario(browser, base) {
   await other.close();
 }
 
-(async () => {
-  fs.mkdirSync(outDir, { recursive: true });
-  const server = await serve();
-  let browser = null;
-  const stop = () => { server.close(); server.closeAllConnections && server.closeAllConnections(); };
-  process.on('SIGTERM', () => { stop(); process.exit(1); });
-  try {
-    browser = await openBrowser();
-    const base = `http://127.0.0.1:${server.address().port}`;
+// Runs `body(browser, base)` against a fresh server and browser; exits 1 when a check failed.
+function run(body, routes = {}, browserArgs = []) {
+  (async () => {
+    fs.mkdirSync(outDir, { recursive: true });
+    const server = await serve(routes);
+    let browser = null;
+    const stop = () => { server.close(); server.closeAllConnections && server.closeAllConnections(); };
+    process.on('SIGTERM', () => { stop(); process.exit(1); });
+    try {
+      browser = await openBrowser(browserArgs);
+      await body(browser, `http://127.0.0.1:${server.address().port}`);
+    } catch (e) {
+      check(false, e.stack || String(e));
+    } finally {
+      if (browser) await browser.close().catch(() => {});
+      stop();
+    }
+    console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
+    process.exit(failures ? 1 : 0);
+  })();
+}
+
+// page_test.js drives the page with the same pieces.
+module.exports = { PHONE, USER_AGENT, sleep, check, Game, run };
+
+if (require.main === module)
+  run(async (browser, base) => {
     if (mode === 'play') await play(browser, base);
     else if (mode === 'scenario') await scenario(browser, base);
     else if (mode === 'record') await record(browser, base);
     else throw new Error('unknown mode ' + mode);
-  } catch (e) {
-    check(false, e.stack || String(e));
-  } finally {
-    if (browser) await browser.close().catch(() => {});
-    stop();
-  }
-  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
-  process.exit(failures ? 1 : 0);
-})();
+  });
