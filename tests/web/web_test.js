@@ -275,14 +275,10 @@ async function record(browser, base) {
   await game.closeAd();
 
   // A rewarded video from the menu, then through the garage to level 0.
-  const coins0 = await game.call('farm_stored', 'number', ['string'], ['Coins']);
-  await game.tap('free_coins_button');
-  for (let i = 0; i < 100 && (await game.call('farm_stored', 'number', ['string'], ['Coins'])) === coins0; i++) {
-    await sleep(200);
-    if (i > 40) await game.closeAd();
-  }
-  await game.closeAd();
+  await game.freeCoins(await game.call('farm_stored', 'number', ['string'], ['Coins']));
   await game.tap('play_button');
+  await game.tap('garage_next');  // a look at the next tractor, and back to the owned one
+  await game.tap('garage_previous');
   await game.tap('garage_play');
   await game.tap('mode_cotton');
   await game.tap('level0');
@@ -302,7 +298,17 @@ async function record(browser, base) {
   await sleep(500);
   await game.tap('pause_button');
   await game.tap('resume_button');
-  await sleep(1000);
+  await sleep(500);
+  // The page hidden behind another tab and shown again: the app's return,
+  // with its app-open ad, closed by the player.
+  const other = await context.newPage();
+  await other.bringToFront();
+  await sleep(800);
+  await page.bringToFront();
+  await sleep(1500);
+  await game.closeAd();
+  await other.close();
+  await sleep(500);
 
   // Handed over from the page's own control.
   await page.screenshot({ path: path.join(outDir, 'web_recording.png') });
@@ -321,7 +327,7 @@ async function record(browser, base) {
   const frames = [...scn.matchAll(/# frame (\d+)/g)].map((m) => +m[1]);
   const lastFrame = frames.length ? frames[frames.length - 1] : 0;
   for (const line of [/^seed \d+$/m, /^press path:/m, /^down path:|^controls path:/m, /^ads close$/m,
-                      /^expect scene GamePlay$/m, /^expect store Coins /m])
+                      /^app background$/m, /^app foreground$/m, /^expect scene GamePlay$/m, /^expect store Coins /m])
     check(line.test(scn), `the recording holds a line matching ${line}`);
   const session = replayed(trace, lastFrame);
   await context.close();
