@@ -117,12 +117,12 @@ void TruePeak::add(float left, float right) {
   }
 }
 
-LoudnessMeter::LoudnessMeter(int rate, bool highPass300) : rate_(rate), highPass_(highPass300) {
+LoudnessMeter::LoudnessMeter(int rate, double highPassHz) : rate_(rate), highPass_(highPassHz > 0) {
   for (int ch = 0; ch < 2; ++ch) {
     kWeighting(rate, shelf_[ch], low_[ch]);
     // A fourth-order Butterworth: two sections with the poles' own Qs.
-    hp_[ch][0] = Biquad::highPass(rate, 300, 0.5411961);
-    hp_[ch][1] = Biquad::highPass(rate, 300, 1.3065630);
+    hp_[ch][0] = Biquad::highPass(rate, highPass_ ? highPassHz : 300, 0.5411961);
+    hp_[ch][1] = Biquad::highPass(rate, highPass_ ? highPassHz : 300, 1.3065630);
   }
   quarterLen_ = std::max(1, rate / 10);
 }

@@ -43,9 +43,9 @@ class TruePeak {
 
 class LoudnessMeter {
  public:
-  // `highPass300`: everything below 300 Hz is taken away first (a fourth-
-  // order Butterworth), before the K-weighting.
-  explicit LoudnessMeter(int rate, bool highPass300 = false);
+  // `highPassHz` > 0: everything below it is taken away first (a fourth-
+  // order Butterworth), before the K-weighting; 300 stands for a phone.
+  explicit LoudnessMeter(int rate, double highPassHz = 0);
   void add(const float* stereo, size_t frames);  // interleaved left, right
   void addMono(const float* mono, size_t frames);  // the same signal on both channels
   // Gated integrated loudness in LUFS; -70 or lower for silence.

@@ -29,7 +29,7 @@ std::vector<float> tone(double hz, double dbfs, double seconds, bool left = true
 }
 
 double integrated(const std::vector<std::vector<float>>& parts, bool highPass = false) {
-  LoudnessMeter m(kRate, highPass);
+  LoudnessMeter m(kRate, highPass ? 300 : 0);
   for (const auto& p : parts) m.add(p.data(), p.size() / 2);
   return m.integrated();
 }
