@@ -51,7 +51,7 @@ std::vector<float> makeCollision(int rate) {
   std::vector<float> v(static_cast<size_t>(seconds * static_cast<float>(rate)));
   Rng rng{7};
   const float partials[5] = {523, 1187, 1741, 2459, 3310};
-  const float decays[5] = {7, 9, 12, 16, 22};
+  const float decays[5] = {4, 5.5f, 7, 9, 12};  // steel rings on
   const float gains[5] = {0.5f, 0.42f, 0.3f, 0.22f, 0.15f};
   float ph[5] = {}, p1 = 0, hp = 0, lastNoise = 0;
   const float dt = 1.0f / static_cast<float>(rate);
@@ -67,7 +67,7 @@ std::vector<float> makeCollision(int rate) {
     float n = rng.next();
     hp = n - lastNoise;  // a first difference: the rattle's bright part
     lastNoise = n;
-    float rattle = hp * 0.35f * std::exp(-t * 30.0f);
+    float rattle = hp * 0.3f * std::exp(-t * 14.0f);
     float attack = std::min(1.0f, t / 0.002f);
     v[i] = 0.8f * attack * (thump + clank + rattle);
   }
@@ -373,7 +373,7 @@ namespace {
 // (scripts/sound_levels): play near -16 LUFS, the menu a few LU below it.
 constexpr float kBusGain[] = {
     0.55f,  // interface: clicks
-    0.85f,  // effects: the collision
+    2.00f,  // effects: the collision
     0.30f,  // animals: at their reference distance
     2.05f,  // music
     2.20f,  // engine
@@ -464,12 +464,14 @@ float AudioMixer::engineSample(float noise) {
     e.fire = ((e.cylinder ^= 1) ? 1.0f : 0.8f) * std::sqrt(70.0f / e.hz);
   }
   e.fire *= 1.0f - 1.0f / (0.0018f * rate);  // a sharp crack, whatever the speed: bright even at idle
-  const float drive = std::max(0.0f, e.load);
+  // How open the throttle sounds: shut when braking or coasting, half at
+  // idle, wide open pulling hard.
+  const float open = std::clamp(0.35f + 0.65f * e.load, 0.0f, 1.0f);
   const float pulse = e.fire - 0.0018f * e.hz * 0.9f;
   // The firing rasp through the exhaust's resonance, brighter and noisier under load.
-  const float rasp = static_cast<float>(e.rasp.run(pulse + 0.5f * noise * e.fire)) * (0.8f + 0.5f * drive);
-  const float bite = static_cast<float>(e.bite.run(0.4f * pulse + noise * e.fire)) * (0.2f + 0.6f * drive);
-  const float intake = static_cast<float>(e.intake.run(noise)) * (0.05f + 0.25f * drive);
+  const float rasp = static_cast<float>(e.rasp.run(pulse + 0.5f * noise * e.fire)) * (0.7f + 0.6f * open);
+  const float bite = static_cast<float>(e.bite.run(0.4f * pulse + noise * e.fire)) * (0.05f + 0.85f * open);
+  const float intake = static_cast<float>(e.intake.run(noise)) * (0.03f + 0.25f * open);
   // The body's low note: what a big speaker adds, and little of the whole.
   const float body = std::sin(kTau * e.phase) * 0.08f;
   e.whinePhase += e.whineHz / rate;
@@ -553,7 +555,7 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
     e.whineLevel += (whineTarget - e.whineLevel) * 0.0003f;
     e.whineHz += (whineHzTarget - e.whineHz) * 0.0002f;
     e.hiss += (hissTarget - e.hiss) * 0.0005f;
-    e.hitDuck += ((e.hitLeft > 0 ? 0.35f : 1.0f) - e.hitDuck) * (e.hitLeft > 0 ? 0.002f : 0.0002f);
+    e.hitDuck += ((e.hitLeft > 0 ? 0.4f : 1.0f) - e.hitDuck) * (e.hitLeft > 0 ? 0.002f : 0.0002f);
     if (e.hitLeft > 0) --e.hitLeft;
     float en = 0;
     if (e.level > 1e-4f) en = engineSample(rng.next()) * e.hitDuck * busGain[EngineBus];
