@@ -376,7 +376,7 @@ constexpr float kBusGain[] = {
     2.00f,  // effects: the collision
     0.30f,  // animals: at their reference distance
     2.05f,  // music
-    2.20f,  // engine
+    2.20f,  // the player's vehicle: the engine, or the cart
 };
 constexpr float kMaster = 0.7f;
 constexpr float kCeiling = 0.8f;       // about -1.9 dBFS of sample peak: the true peak stays under -1 dBTP
@@ -447,6 +447,29 @@ void AudioMixer::setEngine(const EngineInput& in) {
   unlock();
 }
 
+void AudioMixer::setCart(float speed) {
+  lock();
+  cartSpeed_ = std::max(0.0f, speed);
+  unlock();
+}
+
+// One sample of the cart: each hoof a dull knock on the track (two feet
+// of each pair a little apart), the wheels a low wooden rumble.
+float AudioMixer::cartSample(float noise) {
+  CartState& c = cart_;
+  const float rate = static_cast<float>(bank_.rate);
+  c.step += (0.8f + 1.0f * c.speed) / rate;  // steps a second grow with the pace
+  if (c.step >= 1) {
+    c.step -= 1;
+    c.clop = (c.foot ^= 1) ? 1.0f : 0.7f;
+  }
+  c.clop *= 1.0f - 1.0f / (0.007f * rate);
+  const float hoof = static_cast<float>(c.hoof.run(c.clop + 0.3f * noise * c.clop)) * 1.6f +
+                     static_cast<float>(c.knock.run(c.clop * noise)) * 0.9f;
+  const float rumble = static_cast<float>(c.rumble.run(noise)) * (0.9f + 0.3f * std::sin(kTau * c.step));
+  return c.level * 0.75f * (hoof + rumble);
+}
+
 void AudioMixer::setDucked(bool ducked) {
   lock();
   ducked_ = ducked;
@@ -490,6 +513,9 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
     eng_.bite = Biquad::bandPass(rate, 2300, 3.0);
     eng_.intake = Biquad::bandPass(rate, 600, 1.2);
     eng_.air = Biquad::highPass(rate, 2500, 0.7);
+    cart_.hoof = Biquad::bandPass(rate, 650, 3.0);
+    cart_.knock = Biquad::bandPass(rate, 1700, 2.0);
+    cart_.rumble = Biquad::bandPass(rate, 420, 1.0);
   }
 
   // What the engine does, read from the tractor's controls: the sign of the
@@ -561,6 +587,15 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
     if (e.level > 1e-4f) en = engineSample(rng.next()) * e.hitDuck * busGain[EngineBus];
     l += en;
     r += en;
+    // The cart, eased in and out as it starts and stops.
+    const float cartTarget = cartSpeed_ > 0.05f ? 1.0f : 0.0f;
+    cart_.level += (cartTarget - cart_.level) * 0.0004f;
+    cart_.speed += (cartSpeed_ - cart_.speed) * 0.0004f;
+    if (cart_.level > 1e-4f) {
+      const float c = cartSample(rng.next()) * busGain[EngineBus];
+      l += c;
+      r += c;
+    }
 
     duck_ += ((ducked_ ? kDuckedGain : 1.0f) - duck_) * 0.0003f;
     const float master = kMaster * duck_;

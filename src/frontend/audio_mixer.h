@@ -73,6 +73,9 @@ class AudioMixer {
   };
   void setLoops(const std::vector<Loop>& loops);
   void setEngine(const EngineInput& in);
+  // The animal-drawn cart or plough the player leads, at `speed` (world units
+  // a second; 0 standing): hooves on the track and the wheels' rumble.
+  void setCart(float speed);
   // While a full-screen ad covers the game its sound stays far below.
   void setDucked(bool ducked);
 
@@ -105,6 +108,7 @@ class AudioMixer {
   void lock();
   void unlock();
   float engineSample(float noise);
+  float cartSample(float noise);
   SoundBank bank_;
   uint32_t device_ = 0;
   std::vector<Voice> shots_;
@@ -122,6 +126,12 @@ class AudioMixer {
     int cylinder = 0, hitLeft = 0;
     Biquad rasp, bite, intake, air;
   } eng_;
+  struct CartState {
+    float speed = 0, level = 0, step = 0, clop = 0;
+    int foot = 0;
+    Biquad hoof, knock, rumble;
+  } cart_;
+  float cartSpeed_ = 0;
   // The limiter: a short look-ahead window of the stereo sum.
   static constexpr int kLook = 64;
   float delayL_[kLook] = {}, delayR_[kLook] = {}, need_[kLook] = {};

@@ -7,6 +7,8 @@
 #include "frontend/scene_scan.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
 #include "platform/media/media.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -78,6 +80,8 @@ void GameSound::update(Engine& e, const SceneScan& scan, float dt) {
   if (loaded) {
     names_.checkScene(e);  // once per load, the hidden panels too
     heard_.clear();        // the sources of the last scene are gone
+    gameplay_ = findComponentOfType(e, "GameManager");
+    led_ = nullptr;
   }
 
   // Loops: a muted or silenced source stays named at volume 0, so a toggle
@@ -140,7 +144,35 @@ void GameSound::update(Engine& e, const SceneScan& scan, float dt) {
     lastSpeed_ = 0;
   }
   mixer_.setEngine(in);
+  // Without a tractor the player may lead the cart or the ox plough.
+  float cartSpeed = 0;
+  Object* led = in.running ? nullptr : objectField(gameplay_, "currentPlayerOperatedVehicle");
+  if (led && led->activeInHierarchy() && !led->get<CarController>()) {
+    const Vec3 at = led->position();
+    if (led == led_ && dt > 0) {
+      const float dx = at.x - ledAt_.x, dz = at.z - ledAt_.z;
+      cartSpeed = std::sqrt(dx * dx + dz * dz) / dt;
+    }
+    ledAt_ = at;
+  }
+  led_ = led;
+  mixer_.setCart(cartSpeed);
   mixer_.setDucked(e.ads && e.ads->fullScreenShowing());
+}
+
+Component* findComponentOfType(Engine& e, const std::string& type) {
+  Component* found = nullptr;
+  e.forEachObject([&](Object& o) {
+    for (const auto& c : o.components())
+      if (!found && c->type() && c->type()->name == type) found = c.get();
+  });
+  return found;
+}
+
+Object* objectField(const Component* c, const std::string& field) {
+  const TypeInfo* t = c ? c->type() : nullptr;
+  const FieldInfo* f = t ? t->findField(field) : nullptr;
+  return f && f->refObject ? f->refObject(*c, 0) : nullptr;
 }
 
 }  // namespace farm

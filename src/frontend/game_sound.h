@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "frontend/audio_mixer.h"
+#include "platform/core/math.h"
 
 namespace farm {
 
 class Engine;
 class AssetNameCheck;
 class AudioSource;
+class Component;
+class Object;
 struct SceneScan;
 
 class GameSound {
@@ -38,6 +41,16 @@ class GameSound {
   std::shared_ptr<Queue> queue_;
   std::map<const AudioSource*, uint64_t> heard_;  // plays counted at the last frame
   float lastSpeed_ = 0;
+  // The animal-drawn vehicle: the gameplay controller's current one (read
+  // by its field, found once a scene), and where it stood last frame.
+  Component* gameplay_ = nullptr;
+  Object* led_ = nullptr;
+  Vec3 ledAt_{};
 };
+
+// The first component of the class named `type` in the scene, or none.
+Component* findComponentOfType(Engine& e, const std::string& type);
+// The object an object field of `c` names (`field` of its class), or none.
+Object* objectField(const Component* c, const std::string& field);
 
 }  // namespace farm

@@ -36,20 +36,6 @@ bool isCallClip(const std::string& clip) {
                *s == ClipSound::Cluck);
 }
 
-// The gameplay controller's completion panel in the scene just loaded.
-Object* completionPanelOf(Engine& e) {
-  Object* panel = nullptr;
-  e.forEachObject([&](Object& o) {
-    for (const auto& c : o.components()) {
-      const TypeInfo* t = c->type();
-      if (panel || !t || t->name != "GameManager") continue;
-      const FieldInfo* f = t->findField("completePanel");
-      if (f && f->refObject) panel = f->refObject(*c, 0);
-    }
-  });
-  return panel;
-}
-
 class MixdownPresenter final : public Presenter {
  public:
   MixdownPresenter(MixReport* report, std::string wav) : report_(report), wavFile_(std::move(wav)) {}
@@ -74,7 +60,7 @@ class MixdownPresenter final : public Presenter {
     if (heard_->sceneChanged) {
       heard_->sceneChanged = false;
       level_ = e.store().getInt("LevelNumberCottonMode");
-      completion_ = completionPanelOf(e);
+      completion_ = objectField(findComponentOfType(e, "GameManager"), "completePanel");
     }
     scan_.collect(e);
     sound_.update(e, scan_, static_cast<float>(dt_));

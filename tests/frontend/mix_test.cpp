@@ -283,3 +283,13 @@ TEST(Mix, ASceneChangeCrossfadesTheMusicAndAToggleFadesCleanly) {
   EXPECT_LT(step, 0.2f);
   EXPECT_EQ(render(m, 0.2).lufs, -200) << "silent once toggled off";
 }
+
+TEST(Mix, TheLedCartIsHeardWhileItMovesAndOnAPhone) {
+  AudioMixer m;
+  m.setCart(1.4f);  // the ox's walking pace
+  const Figures moving = render(m, 3, 1);
+  EXPECT_GT(moving.lufs, -25);
+  EXPECT_LE(moving.lufs - moving.highPass, 3.0) << "hooves and wheels above 300 Hz";
+  m.setCart(0);
+  EXPECT_LT(render(m, 1, 1).lufs, -70) << "a cart standing still is silent";
+}
