@@ -354,7 +354,7 @@ Placement placeInWorld(Point3 ear, Point3 right, Point3 source) {
   const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
   // Full level within a few metres, then the inverse of the distance, with a
   // floor: an animal across the field is faint, not gone.
-  constexpr float kNear = 6.0f, kFloor = 0.12f;
+  constexpr float kNear = 6.0f, kFloor = 0.25f;
   const float gain = std::max(kFloor, std::min(1.0f, kNear / std::max(d, 1e-3f)));
   const float rl = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
   float pan = 0;  // -1 left .. 1 right
@@ -374,7 +374,7 @@ namespace {
 constexpr float kBusGain[] = {
     0.55f,  // interface: clicks
     2.00f,  // effects: the collision
-    0.30f,  // animals: at their reference distance
+    0.40f,  // animals: a call close by no louder than the engine
     2.05f,  // music
     2.20f,  // the player's vehicle: the engine, or the cart
 };

@@ -181,10 +181,10 @@ TEST(Mix, CallsArePlacedByDistanceAndDirectionFromTheCamera) {
   };
   const Case cases[] = {
       {"close in front", {0, 0, 3}, false, false, 1.01f, 0.99f},
-      {"far in front", {0, 0, 60}, false, false, 0.13f, 0.1f},
+      {"far in front", {0, 0, 60}, false, false, 0.26f, 0.24f},
       {"to the right", {5, 0, 0}, false, true, 1.42f, 1.2f},
       {"to the left", {-5, 0, 0}, true, false, 1.42f, 1.2f},
-      {"far to the right", {40, 0, 0}, false, true, 0.25f, 0.1f},
+      {"far to the right", {40, 0, 0}, false, true, 0.36f, 0.25f},
   };
   for (const Case& c : cases) {
     const Placement p = placeInWorld(ear, right, c.at);
