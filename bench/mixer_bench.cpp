@@ -1,6 +1,7 @@
 // The mixer's cost on the audio thread: one callback's worth (1024 frames,
 // 23 ms of sound) with the busiest mix the game makes, the engine pulling,
-// music, calls and hits at once; and the limiter and engine alone.
+// music, calls and hits at once; the limiter and engine alone; and the
+// making of the sounds at start-up.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -61,6 +62,12 @@ void BM_MixSilent(benchmark::State& state) {  // the limiter and the bus alone
   report(state);
 }
 BENCHMARK(BM_MixSilent);
+
+// The sounds are made at start-up, the 69 s tune the largest of them.
+void BM_MakeSoundBank(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(SoundBank::make(44100));
+}
+BENCHMARK(BM_MakeSoundBank)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -402,7 +402,9 @@ void AudioMixer::playOnce(ClipSound s, float volume, Placement where) {
   v.left = where.left;
   v.right = where.right;
   v.end = static_cast<float>(v.samples->size());
-  v.bus = s == ClipSound::Click || s == ClipSound::SoftClick ? Interface : s == ClipSound::Collision ? Effects : Animals;
+  // Calls and the interface have groups of their own; every other one-shot
+  // (a hit of any kind) is an effect, and the engine steps back under it.
+  v.bus = s == ClipSound::Click || s == ClipSound::SoftClick ? Interface : isCall(s) ? Animals : Effects;
   if (isCall(s)) {
     Rng rng{variation_};
     v.step = 1.0f + 0.07f * rng.next();         // about a semitone either way
@@ -416,7 +418,7 @@ void AudioMixer::playOnce(ClipSound s, float volume, Placement where) {
     }
     variation_ = rng.s;
   }
-  if (s == ClipSound::Collision) eng_.hitLeft = static_cast<int>(0.35f * rate);
+  if (v.bus == Effects) eng_.hitLeft = static_cast<int>(0.35f * rate);
   shots_.push_back(v);
   unlock();
 }
