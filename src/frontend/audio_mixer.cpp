@@ -349,12 +349,17 @@ void AudioMixer::unlock() {
 
 // ---------------------------------------------------------------- placing
 
+namespace {
+// Full level within a few metres, then the inverse of the distance, with a
+// floor: an animal across the field is faint, not gone.
+constexpr float kNear = 6.0f, kFloor = 0.25f;
+}  // namespace
+
+Placement farAway() { return {kFloor, kFloor}; }
+
 Placement placeInWorld(Point3 ear, Point3 right, Point3 source) {
   const float dx = source.x - ear.x, dy = source.y - ear.y, dz = source.z - ear.z;
   const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-  // Full level within a few metres, then the inverse of the distance, with a
-  // floor: an animal across the field is faint, not gone.
-  constexpr float kNear = 6.0f, kFloor = 0.25f;
   const float gain = std::max(kFloor, std::min(1.0f, kNear / std::max(d, 1e-3f)));
   const float rl = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
   float pan = 0;  // -1 left .. 1 right
@@ -383,12 +388,12 @@ constexpr float kCeiling = 0.8f;       // about -1.9 dBFS of sample peak: the tr
 constexpr float kDuckedGain = 0.12f;   // under a full-screen ad
 constexpr float kCallGap = 0.35f;      // seconds between two starts of one clip
 
+}  // namespace
+
 bool isCall(ClipSound s) {
   return s == ClipSound::Moo || s == ClipSound::Bark || s == ClipSound::Bleat || s == ClipSound::Baa ||
          s == ClipSound::Cluck;
 }
-
-}  // namespace
 
 void AudioMixer::playOnce(ClipSound s, float volume, Placement where) {
   volume = std::clamp(volume, 0.0f, 1.0f);

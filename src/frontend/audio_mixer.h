@@ -37,6 +37,10 @@ struct Point3 {
 // A source at `source` heard from `ear`, whose right hand points along
 // `right`: quieter with distance beyond a few metres, panned by direction.
 Placement placeInWorld(Point3 ear, Point3 right, Point3 source);
+// A source the camera has no object for: as far off as a source gets.
+Placement farAway();
+// The farm animals' calls (placed, varied, kept out of unison).
+bool isCall(ClipSound s);
 
 // What the engine's sound follows, once per frame.
 struct EngineInput {

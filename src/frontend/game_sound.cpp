@@ -118,10 +118,10 @@ void GameSound::update(Engine& e, const SceneScan& scan, float dt) {
     if (std::find(loopClips.begin(), loopClips.end(), s.clip) != loopClips.end()) continue;
     const ClipSound sound = names_.sound(s.clip, e.log());
     Placement where;
-    // Calls come from the animal that makes them; the interface and the
-    // player's own tractor sound at the ear.
-    if (ear && (sound == ClipSound::Moo || sound == ClipSound::Bark || sound == ClipSound::Bleat ||
-                sound == ClipSound::Baa || sound == ClipSound::Cluck)) {
+    // Calls come from the animal that makes them (one the camera cannot
+    // place is far off); the interface and the tractor sound at the ear.
+    if (ear && isCall(sound)) {
+      where = farAway();
       for (Played& p : played) {
         if (p.count == 0 || p.source->lastClipHeard() != s.clip) continue;
         where = placeInWorld(point(ear->position()), point(ear->right()), point(p.source->object().position()));

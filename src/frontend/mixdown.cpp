@@ -32,8 +32,7 @@ struct Meters {
 
 bool isCallClip(const std::string& clip) {
   auto s = soundOf(clip);
-  return s && (*s == ClipSound::Moo || *s == ClipSound::Bark || *s == ClipSound::Bleat || *s == ClipSound::Baa ||
-               *s == ClipSound::Cluck);
+  return s && isCall(*s);
 }
 
 class MixdownPresenter final : public Presenter {

@@ -194,6 +194,8 @@ TEST(Mix, CallsArePlacedByDistanceAndDirectionFromTheCamera) {
     EXPECT_GE(std::max(p.left, p.right), c.gainAtLeast) << c.where;
     EXPECT_GT(std::min(p.left, p.right), 0) << c.where << ": never out of one ear";
   }
+  // One the camera cannot place sounds as far off as any.
+  EXPECT_FLOAT_EQ(farAway().left, placeInWorld(ear, right, {0, 0, 1000}).left);
   // Further is never louder.
   float last = 10;
   for (float d : {1.0f, 5.0f, 10.0f, 20.0f, 40.0f, 80.0f}) {
