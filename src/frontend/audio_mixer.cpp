@@ -541,7 +541,7 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
   const float hzTarget = 38.0f + 40.0f * drive + 2.0f * std::min(speed, 20.0f);
   const float levelTarget = in.running ? 0.8f + 0.2f * std::max(loadTarget, 0.0f) - 0.2f * std::max(-loadTarget, 0.0f) : 0;
   const float whineTarget = in.running ? std::min(speed / 8.0f, 1.0f) * (loadTarget < 0 ? 0.6f : 0.3f) +
-                                             (reversing ? 0.5f : 0.0f)
+                                             (reversing ? 0.3f : 0.0f)
                                        : 0;
   const float whineHzTarget = reversing ? 700.0f + 120.0f * speed : 240.0f + 85.0f * std::min(speed, 20.0f);
   const float hissTarget = braking && in.running ? 0.04f * std::min(speed / 6.0f, 1.0f) : 0;
