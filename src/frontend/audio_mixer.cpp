@@ -261,6 +261,15 @@ const std::vector<float>& SoundBank::of(ClipSound s) const {
 AudioMixer::AudioMixer() : bank_(SoundBank::make(44100)) {
   std::fill(std::begin(need_), std::end(need_), 1.0f);
   std::fill(std::begin(avg_), std::end(avg_), 1.0f);
+  // The engine's and the cart's resonances.
+  const double rate = bank_.rate;
+  eng_.rasp = Biquad::bandPass(rate, 820, 2.2);
+  eng_.bite = Biquad::bandPass(rate, 2300, 3.0);
+  eng_.intake = Biquad::bandPass(rate, 600, 1.2);
+  eng_.air = Biquad::highPass(rate, 2500, 0.7);
+  cart_.hoof = Biquad::bandPass(rate, 650, 3.0);
+  cart_.knock = Biquad::bandPass(rate, 1700, 2.0);
+  cart_.rumble = Biquad::bandPass(rate, 420, 1.0);
 }
 AudioMixer::~AudioMixer() { close(); }
 
@@ -515,15 +524,6 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
   const float rate = static_cast<float>(bank_.rate);
   const float volumeRamp = 1.0f / (0.05f * rate);  // 50 ms volume ramps: toggles without clicks
   const float fadeIn = 1.0f / (kLoopFadeIn * rate), fadeOut = 1.0f / (kLoopFadeOut * rate);
-  if (eng_.rasp.b0 == 1 && eng_.rasp.b2 == 0) {  // the resonances, once
-    eng_.rasp = Biquad::bandPass(rate, 820, 2.2);
-    eng_.bite = Biquad::bandPass(rate, 2300, 3.0);
-    eng_.intake = Biquad::bandPass(rate, 600, 1.2);
-    eng_.air = Biquad::highPass(rate, 2500, 0.7);
-    cart_.hoof = Biquad::bandPass(rate, 650, 3.0);
-    cart_.knock = Biquad::bandPass(rate, 1700, 2.0);
-    cart_.rumble = Biquad::bandPass(rate, 420, 1.0);
-  }
 
   // What the engine does, read from the tractor's controls: the sign of the
   // throttle against the motion, not only its size.
@@ -547,7 +547,6 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
   const float hissTarget = braking && in.running ? 0.04f * std::min(speed / 6.0f, 1.0f) : 0;
 
   Rng rng{noise_};
-  const float busGain[kBuses] = {kBusGain[0], kBusGain[1], kBusGain[2], kBusGain[3], kBusGain[4]};
   const float release = 1.0f - std::exp(-1.0f / (0.08f * rate));
   for (int f = 0; f < frames; ++f) {
     float l = 0, r = 0;
@@ -563,7 +562,7 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
       const float a = s[i], b = i + 1 < s.size() ? s[i + 1] : 0.0f;
       // The last 30 ms fade, so a call held shorter ends cleanly.
       const float tail = std::min(1.0f, (v.end - static_cast<float>(v.pos)) / (0.03f * rate * v.step));
-      const float x = (a + (b - a) * frac) * v.volume * tail * busGain[v.bus];
+      const float x = (a + (b - a) * frac) * v.volume * tail * kBusGain[v.bus];
       l += x * v.left;
       r += x * v.right;
       v.pos += v.step;
@@ -573,7 +572,7 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
       v.current += std::clamp(v.volume - v.current, -volumeRamp, volumeRamp);
       v.fade = v.alive ? std::min(1.0f, v.fade + fadeIn) : std::max(0.0f, v.fade - fadeOut);
       const size_t i = static_cast<size_t>(v.pos);
-      const float x = (*v.samples)[i] * v.current * v.fade * busGain[v.bus];
+      const float x = (*v.samples)[i] * v.current * v.fade * kBusGain[v.bus];
       l += x;
       r += x;
       if (++v.pos >= static_cast<double>(v.samples->size())) v.pos = 0;
@@ -591,7 +590,7 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
     e.hitDuck += ((e.hitLeft > 0 ? 0.4f : 1.0f) - e.hitDuck) * (e.hitLeft > 0 ? 0.002f : 0.0002f);
     if (e.hitLeft > 0) --e.hitLeft;
     float en = 0;
-    if (e.level > 1e-4f) en = engineSample(rng.next()) * e.hitDuck * busGain[EngineBus];
+    if (e.level > 1e-4f) en = engineSample(rng.next()) * e.hitDuck * kBusGain[EngineBus];
     l += en;
     r += en;
     // The cart, eased in and out as it starts and stops.
@@ -599,7 +598,7 @@ void AudioMixer::mix(float* out, int frames, float* engineStem) {
     cart_.level += (cartTarget - cart_.level) * 0.0004f;
     cart_.speed += (cartSpeed_ - cart_.speed) * 0.0004f;
     if (cart_.level > 1e-4f) {
-      const float c = cartSample(rng.next()) * busGain[EngineBus];
+      const float c = cartSample(rng.next()) * kBusGain[EngineBus];
       l += c;
       r += c;
     }
