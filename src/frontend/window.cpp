@@ -28,6 +28,7 @@
 #include "frontend/audio_mixer.h"
 #include "frontend/banner_clearance.h"
 #include "frontend/driving_controls.h"
+#include "frontend/game_sound.h"
 #include "frontend/gl_api.h"
 #include "frontend/pointer_input.h"
 #include "frontend/rain_overlay.h"
@@ -47,19 +48,6 @@
 namespace farm {
 
 namespace {
-
-// Sounds the game asked for since the last frame, filled by the trace
-// listener; shared so that a listener outliving the presenter stays harmless.
-struct SoundQueue {
-  struct Shot {
-    std::string clip;
-    float volume;
-  };
-  std::mutex m;
-  std::vector<Shot> shots;
-  bool sceneLoaded = false;  // its sprite and clip names are not checked yet
-  bool listening = true;
-};
 
 class WindowPresenter final : public Presenter {
  public:
@@ -81,7 +69,7 @@ class WindowPresenter final : public Presenter {
   void pointerDown(Engine& e, long long id, float wx, float wy);
   void pointerMove(long long id, float wx, float wy);
   void pointerUp(Engine& e, long long id, float wx, float wy);
-  void updateSound(Engine& e);
+  void updateSound(Engine& e, float dt);
   void updateDriving(float dt);
   // Follows the driving keys from their events; false for any other key.
   bool trackDrivingKey(SDL_Scancode code, bool down);
@@ -114,7 +102,7 @@ class WindowPresenter final : public Presenter {
   RainOverlay rain_;
   AudioMixer mixer_;
   AssetNameCheck names_;  // reports sprite and clip names missing from their tables
-  std::shared_ptr<SoundQueue> sounds_ = std::make_shared<SoundQueue>();
+  GameSound sound_{mixer_, names_};
   bool gameCodeRan_ = false;  // the event being handled reached game code
   int screenSaver_ = -2;      // the last sleep setting applied
   Engine* engine_ = nullptr;
@@ -209,28 +197,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   std::string audioError;
   if (!mixer_.open(audioError))
     std::fprintf(stderr, "farm: no sound device, playing without sound (%s)\n", audioError.c_str());
-  std::weak_ptr<SoundQueue> q = sounds_;
-  e.trace().addListener([q](const TraceEvent& ev) {
-    if (ev.kind != "audio" && ev.kind != "scene") return;
-    auto queue = q.lock();
-    if (!queue) return;
-    if (ev.kind == "scene") {
-      std::lock_guard<std::mutex> lock(queue->m);
-      queue->sceneLoaded = true;
-      return;
-    }
-    SoundQueue::Shot shot{"", 1.0f};
-    for (const auto& f : ev.fields) {
-      if (f.key == "clip") {
-        if (auto* s = std::get_if<std::string>(&f.value)) shot.clip = *s;
-      } else if (f.key == "volume") {
-        if (auto* d = std::get_if<double>(&f.value)) shot.volume = static_cast<float>(*d);
-        else if (auto* n = std::get_if<long long>(&f.value)) shot.volume = static_cast<float>(*n);
-      }
-    }
-    std::lock_guard<std::mutex> lock(queue->m);
-    if (queue->listening && queue->shots.size() < 64) queue->shots.push_back(shot);
-  });
+  sound_.listen(e);
   e.device().urlOpener = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
   e.device().keyboard = true;  // the driving hint names the keys too
 
@@ -240,10 +207,6 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
 
 void WindowPresenter::shutdown() {
   if (engine_ && Engine::current() == engine_) engine_->device().urlOpener = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(sounds_->m);
-    sounds_->listening = false;
-  }
   mixer_.close();
   if (accel_) SDL_SensorClose(accel_);
   accel_ = nullptr;
@@ -434,36 +397,7 @@ void WindowPresenter::updateDriving(float dt) {
 
 // ---------------------------------------------------------------- sound
 
-void WindowPresenter::updateSound(Engine& e) {
-  bool loaded = false;
-  {
-    std::lock_guard<std::mutex> lock(sounds_->m);
-    std::swap(loaded, sounds_->sceneLoaded);
-  }
-  if (loaded) names_.checkScene(e);  // once per load, the hidden panels too
-  std::vector<AudioMixer::Loop> loops;
-  std::vector<std::string> loopClips;
-  for (AudioSource* a : scan_.audioSources) {
-    if (!a->loop || !a->isPlaying()) continue;
-    loopClips.push_back(a->clip);
-    if (a->mute || a->volume <= 0) continue;
-    loops.push_back({a, names_.sound(a->clip, engine_->log()), a->volume});
-  }
-  mixer_.setLoops(loops);
-  std::vector<SoundQueue::Shot> shots;
-  {
-    std::lock_guard<std::mutex> lock(sounds_->m);
-    shots.swap(sounds_->shots);
-  }
-  for (const auto& s : shots) {
-    // A looping source that started this frame is already sounding as a loop.
-    if (std::find(loopClips.begin(), loopClips.end(), s.clip) != loopClips.end()) continue;
-    mixer_.playOnce(names_.sound(s.clip, engine_->log()), s.volume);
-  }
-  CarController* car = scan_.drivingUI ? scan_.drivingUI->activeCar() : nullptr;
-  if (car) mixer_.setEngine(car->engineRunning, car->input.throttle, car->speed());
-  else mixer_.setEngine(false, 0, 0);
-}
+void WindowPresenter::updateSound(Engine& e, float dt) { sound_.update(e, scan_, dt); }
 
 // ---------------------------------------------------------------- drawing
 
@@ -510,7 +444,7 @@ bool WindowPresenter::present(Engine& e) {
     screenSaver_ = sleep;
   }
   updateDriving(dt);
-  updateSound(e);
+  updateSound(e, dt);
 
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return !quit_;  // nothing to show
 

@@ -467,17 +467,17 @@ TEST(Mixer, LoopsPlayUntilNoLongerNamedThenFade) {
   peak(m, len);  // a whole pass of the loop...
   EXPECT_GT(peak(m, 4096), 0.01f);  // ...and it goes on
   m.setLoops({});
-  peak(m, 44100 / 10);  // faded within a tenth of a second
+  peak(m, static_cast<int>(44100 * AudioMixer::kLoopFadeOut) + 1024);  // faded out (a scene change's crossfade)
   EXPECT_EQ(m.voiceCount(), 0u);
   EXPECT_EQ(peak(m, 512), 0);
 }
 
 TEST(Mixer, EngineHumFollowsTheEngine) {
   AudioMixer m;
-  m.setEngine(true, 1, 5);
+  m.setEngine({true, 1, 0, 5, 0});
   peak(m, 44100);
   EXPECT_GT(peak(m, 2048), 0.05f);
-  m.setEngine(false, 0, 0);
+  m.setEngine({});
   peak(m, 44100);
   EXPECT_LT(peak(m, 2048), 0.01f);
 }

@@ -242,16 +242,20 @@ void AudioSource::play() {
   playing_ = true;
   playedFor_ = 0;
   if (mute) return;
-  float v = std::clamp(volume, 0.0f, 1.0f);
-  engine().trace().emit({"audio", clip, {{"clip", clip}, {"volume", static_cast<double>(v)}}});
+  heard(clip, std::clamp(volume, 0.0f, 1.0f));
+}
+
+void AudioSource::heard(const std::string& c, float v) {
+  ++playsHeard_;
+  lastClipHeard_ = c;
+  engine().trace().emit({"audio", c, {{"clip", c}, {"volume", static_cast<double>(v)}}});
 }
 
 void AudioSource::stop() { playing_ = false; }
 
 void AudioSource::playOneShot(const std::string& oneShot, float volumeScale) {
   if (oneShot.empty() || mute) return;
-  float v = std::clamp(volume * volumeScale, 0.0f, 1.0f);
-  engine().trace().emit({"audio", oneShot, {{"clip", oneShot}, {"volume", static_cast<double>(v)}}});
+  heard(oneShot, std::clamp(volume * volumeScale, 0.0f, 1.0f));
 }
 
 void AudioSource::onEnable() {

@@ -1,5 +1,6 @@
 // Animation, audio, sprites, particles, cameras and the rain-drop camera effect.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ class AudioSource : public Behaviour {
   void stop();
   void playOneShot(const std::string& clip, float volumeScale = 1);
   bool isPlaying() const { return playing_; }
+  // Plays heard so far (Play and one-shots that were not muted) and the clip
+  // of the last: the presenter finds where a sound came from by them.
+  uint64_t playsHeard() const { return playsHeard_; }
+  const std::string& lastClipHeard() const { return lastClipHeard_; }
   void onEnable() override;
   void onDisable() override;
   void onFrame() override;
@@ -94,6 +99,9 @@ class AudioSource : public Behaviour {
   void playOneShotAtFullVolume(const std::string& clip);  // the method-table form
   bool playing_ = false;
   float playedFor_ = 0;  // seconds of wall clock since play
+  uint64_t playsHeard_ = 0;
+  std::string lastClipHeard_;
+  void heard(const std::string& clip, float volume);
 };
 
 class SpriteRenderer : public Component {
