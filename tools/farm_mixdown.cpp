@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/runner.h"
 #include "app/autoplay.h"
 #include "frontend/mixdown.h"
 
