@@ -189,7 +189,8 @@ async function offline(browser, cleanup) {
   await page.waitForFunction(() => navigator.serviceWorker.ready.then((r) => !!r.active), { timeout: 30000 });
   check(true, `the first visit keeps build ${build} for offline play`);
   const kept = await page.evaluate(async (b) => (await (await caches.open('ten-fields-' + b)).keys()).length, build);
-  check(kept === site().length, `the cache holds the page's ${site().length} files (${kept})`);
+  // All but the worker's own script, which the browser keeps itself.
+  check(kept === site().length - 1, `the cache holds the page's ${site().length - 1} files besides the worker (${kept})`);
 
   // Coins earned online, by the menu's free-coins offer.
   const before = await game.stored('Coins');

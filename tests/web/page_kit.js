@@ -95,6 +95,8 @@ class Game {
   }
   // Through the garage and the level selection to level 0.
   async toLevel0() {
+    await sleep(1500);  // the app-open ad comes up just after the menu
+    await this.closeAd();
     await this.tap('play_button');
     await this.tap('garage_play');
     await this.tap('mode_cotton');
