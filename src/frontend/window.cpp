@@ -274,7 +274,8 @@ WindowPresenter::~WindowPresenter() {
 
 void WindowPresenter::relayout(Engine& e) {
   scan_.collect(e);
-  ui_.build(scan_.canvases, static_cast<float>(winW_), static_cast<float>(winH_));
+  ui_.build(scan_.canvases, static_cast<float>(winW_), static_cast<float>(winH_),
+            shell_.safeArea ? shell_.safeArea() : SafeInsets{});
 }
 
 void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "frontend/ui_layout.h"
 
 namespace farm {
 
@@ -15,6 +16,9 @@ struct WindowShell {
   // empty: glFinish. A browser's finish waits for nothing (the page reads a
   // pixel back instead where it times its frames).
   std::function<void()> waitForGpu;
+  // What a phone's notch and rounded corners take from the window's edges
+  // (the page's safe-area insets); empty: nothing.
+  std::function<SafeInsets()> safeArea;
 };
 
 std::unique_ptr<Presenter> makeWindowPresenter();

@@ -144,6 +144,12 @@
     return [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft].map(function (v) { return parseFloat(v) || 0; });
   };
 
+  app.insetsNow = [0, 0, 0, 0];
+  var readInsets = function () { app.insetsNow = app.insets(); };
+  window.addEventListener('resize', readInsets);
+  window.addEventListener('orientationchange', readInsets);
+  document.addEventListener('DOMContentLoaded', readInsets);
+
   // A phone without keys or a mouse: the hints name the on-screen controls only.
   app.touchOnly = function () {
     var fine = window.matchMedia && matchMedia('(any-pointer: fine)').matches;

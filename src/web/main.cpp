@@ -20,6 +20,7 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/device/device.h"
 #include "platform/store/store.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -37,6 +38,14 @@ EM_JS(void, page_ended, (int code), {
   if (window.farmPage) farmPage.ended(code);
 });
 
+// ---- the app: begin (app.js keeps these) ----
+EM_JS(float, page_inset, (int side), {
+  return (window.farmApp && farmApp.insetsNow) ? farmApp.insetsNow[side] : 0;
+});
+EM_JS(int, page_touch_only, (), { return (window.farmApp && farmApp.touchOnly()) ? 1 : 0; });
+farm::SafeInsets pageInsets() { return {page_inset(0), page_inset(1), page_inset(2), page_inset(3)}; }
+// ---- the app: end ----
+
 std::unique_ptr<farm::GameSession> gRun;
 farm::Presenter* gPresenter = nullptr;
 std::string gShownScene;
@@ -45,6 +54,7 @@ bool gScenarioRun = false;
 std::unique_ptr<farm::Presenter> makePagePresenter() {
   farm::WindowShell shell;
   shell.tilt = [] { return page_tilt(); };
+  shell.safeArea = pageInsets;
   // A scenario run's frames are timed as the desktop times its own: the
   // CPU's work and the GPU's drawing of it, waited for by reading a pixel
   // back. The player's game never waits: its frame overlaps the GPU's
@@ -152,7 +162,7 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
   farm::SceneScan scan;
   scan.collect(gRun->engine());
   farm::UiLayout ui;
-  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()));
+  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()), pageInsets());
   const float k = ui.fit().scale;
   char line[512];
   auto put = [&](const std::string& what, float x, float y) {
@@ -195,11 +205,19 @@ int main(int argc, char** argv) {
     page_ended(code);
     return code;
   }
+  // ---- the app: begin ----
+  farm::Device& device = gRun->engine().device();
+  device.pagesBase.clear();  // the shipped pages sit beside the page
+  // On a phone without keys, the hints name the on-screen controls only (a
+  // scenario run keeps the desktop's hints, to compare with it).
+  if (!gRun->scripted() && page_touch_only()) device.keyboard = false;
+  // ---- the app: end ----
   if (gRun->scripted()) {
     emscripten_set_main_loop(scenarioFrame, 0, 0);
     return 0;
   }
-  gRun->setQuitIgnored(true);  // a page has nothing to quit to: the game stays where it is
+  // "Yes" on the exit panel ends the run as on the desktop; the page then
+  // closes itself where it may, or says goodbye (app.js).
   emscripten_set_main_loop(frame, 0, 0);
   return 0;
 }
