@@ -22,6 +22,7 @@
 #include "platform/core/object.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
+#include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace {
@@ -195,6 +196,22 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
   }
   return out.c_str();
 }
+
+// ---- the app: begin ----
+// The texts on screen now, one a line (the page's tests read the hints).
+EMSCRIPTEN_KEEPALIVE const char* farm_shown_texts() {
+  static std::string out;
+  out.clear();
+  if (!gRun) return out.c_str();
+  farm::SceneScan scan;
+  scan.collect(gRun->engine());
+  farm::UiLayout ui;
+  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()), pageInsets());
+  for (const farm::UiNode& n : ui.nodes())
+    if (n.text) out += n.text->text + "\n";
+  return out.c_str();
+}
+// ---- the app: end ----
 
 }  // extern "C"
 

@@ -14,6 +14,8 @@
 // screens: the loading screen (its bar fed by the bytes received), the
 //          splash, the exit's goodbye and the shipped pages at phone sizes,
 //          each filling the screen; screenshots in OUT.
+// phone:   the HUD clear of a notch, the screen kept awake while a level is
+//          played, touch-only hints.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -257,11 +259,86 @@ async function offline(browser, cleanup) {
   await page.close();
 }
 
+// On a phone: the HUD clear of the notch (insets injected as a phone's), the
+// screen kept awake while a level is played and let sleep in the pause, and
+// hints naming the on-screen controls only.
+async function phone(browser, cleanup) {
+  const server = await kit.startServer(sourceDir, webDir);
+  cleanup(server.stop);
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.grantPermissions', { origin: server.base, permissions: ['wakeLockScreen'] });
+  const notch = { top: 0, right: 47, bottom: 21, left: 47 };
+  const inside = (c) => c.x >= notch.left && c.x <= kit.PHONE.width - notch.right && c.y <= kit.PHONE.height - notch.bottom;
+  const outside = {};
+  for (const insets of [null, notch]) {
+    const page = await kit.phonePage(browser);
+    const game = new Game(page);
+    const q = insets ? `?insets=${insets.top},${insets.right},${insets.bottom},${insets.left}` : '';
+    await page.goto(server.base + '/' + q);
+    await game.scene('MainMenu');
+    await sleep(1500);
+    await game.closeAd();
+    const menu = await game.controls();
+    delete menu['ad-close'];
+    const awakeInMenu = await page.evaluate(() => farmApp.wakeLock !== null);
+    await game.toLevel0();
+    await game.tap('drive:gas', 30000).catch(() => {});
+    await sleep(2500);
+    await game.closeAd();
+    const level = await game.controls();
+    delete level['ad-close'];
+    const all = { ...menu, ...level };
+    const off = Object.entries(all).filter(([, c]) => !inside(c)).map(([k]) => k);
+    if (!insets) {
+      outside.names = off;
+      check(off.length > 0, `without insets some controls reach into the notch's place (${off.join(', ')})`);
+      const texts = await game.call('farm_shown_texts', 'string');
+      check(/pedals|arrows/.test(texts) && !/WASD|keys:/.test(texts),
+            `on a touch-only phone the hint names the on-screen controls only (${texts.split('\n').filter((t) => /arrow|pedal|key/i.test(t)).join(' | ')})`);
+      continue;
+    }
+    check(off.length === 0 && outside.names.length > 0,
+          `with a notch's insets every control keeps clear (${outside.names.join(', ')} moved in)`);
+    await page.screenshot({ path: path.join(outDir, 'level_with_notch.png') });
+
+    // The wake lock: held while driving, let go in the menu and the pause.
+    check(!awakeInMenu, 'the menu lets the screen sleep');
+    await page.waitForFunction(() => farmApp.wakeLock && !farmApp.wakeLock.released, { timeout: 10000 })
+      .then(() => check(true, 'while a level is played the screen is kept awake'))
+      .catch(() => check(false, 'while a level is played the screen is kept awake'));
+    await game.tap('pause_button');
+    await page.waitForFunction(() => farmApp.wakeLock === null, { timeout: 10000 })
+      .then(() => check(true, 'the pause lets the screen sleep'))
+      .catch(() => check(false, 'the pause lets the screen sleep'));
+    await game.tap('resume_button');
+    await page.waitForFunction(() => farmApp.wakeLock !== null && farmApp.wakeLocks >= 2, { timeout: 10000 })
+      .then(() => check(true, 'back in the level, the screen is kept awake again'))
+      .catch(() => check(false, 'back in the level, the screen is kept awake again'));
+    await page.close();
+  }
+
+  // With keys (a desktop browser, no touch), the hint names them too.
+  const desk = await browser.newPage();
+  await desk.setViewport({ width: 1280, height: 720 });
+  const game = new Game(desk);
+  await desk.goto(server.base + '/');
+  await game.scene('MainMenu');
+  await game.toLevel0();
+  let texts = '';
+  for (let i = 0; i < 60 && !/arrows/.test(texts); i++) {  // the hint comes with the driving controls
+    await sleep(500);
+    texts = await game.call('farm_shown_texts', 'string');
+  }
+  check(/keys: arrows or WASD/.test(texts), `with a keyboard, the hint names the keys (${texts.split('\n').filter((t) => /arrow|pedal|key/i.test(t)).join(' | ')})`);
+  await desk.close();
+}
+
 async function main(browser, cleanup) {
   fs.mkdirSync(outDir, { recursive: true });
   if (mode === 'serve') await serve(browser, cleanup);
   else if (mode === 'install') await install(browser, cleanup);
   else if (mode === 'offline') await offline(browser, cleanup);
+  else if (mode === 'phone') await phone(browser, cleanup);
   else if (mode === 'screens') await require('./app_screens').screens(browser, cleanup, { sourceDir, webDir, outDir });
   else throw new Error('unknown mode ' + mode);
 }
