@@ -4,16 +4,20 @@ site.txt (nothing else of the build folder, no listings), each with its
 precompressed copy (.br, .gz) when the browser takes it.
 
   serve_web.py DIR [--port N] [--lan]
+  serve_web.py DIR --dist OUT
 
 DIR holds the page (build-web/, or a folder made by scripts/web --dist) and
 its site.txt. --port 0 takes a free port; the line "serving on PORT" says
 which. --lan binds every interface, so a phone on the same network can open
 the page, and prints the addresses it can use; the default is 127.0.0.1 only.
+--dist copies exactly the page's files (and their list) into OUT, a new or
+empty folder, for any static https host.
 """
 import argparse
 import errno
 import http.server
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -72,6 +76,8 @@ def handler_for(root, site):
     class Page(http.server.BaseHTTPRequestHandler):
         server_version = "farm-page"
         sys_version = ""
+        # HTTP/1.1: browsers revalidate by ETag only on it (every answer has its length).
+        protocol_version = "HTTP/1.1"
 
         def do_GET(self):
             self.answer(body=True)
@@ -94,21 +100,29 @@ def handler_for(root, site):
                     break
             try:
                 with open(file, "rb") as f:
+                    st = os.fstat(f.fileno())
                     data = f.read()
             except OSError:
                 self.refuse(404, "not built")
                 return
-            self.send_response(200)
-            self.send_header("Content-Type", TYPES.get(os.path.splitext(name)[1], "application/octet-stream"))
-            self.send_header("Content-Length", str(len(data)))
-            if encoding:
-                self.send_header("Content-Encoding", encoding)
+            # Asked again each time (no-cache), answered "not modified" when the
+            # browser has this very copy: the offline worker's install takes
+            # what the page has just downloaded without a second download.
+            etag = f'"{st.st_size:x}-{st.st_mtime_ns:x}-{encoding or "identity"}"'
+            fresh = etag in [t.strip() for t in (self.headers.get("If-None-Match") or "").split(",")]
+            self.sent = 0 if fresh else len(data)
+            self.send_response(304 if fresh else 200)
+            self.send_header("ETag", etag)
             self.send_header("Vary", "Accept-Encoding")
-            # Always asked again: the page's own worker keeps the copies for offline play.
             self.send_header("Cache-Control", "no-cache")
-            self.send_header("X-Content-Type-Options", "nosniff")
+            if not fresh:
+                self.send_header("Content-Type", TYPES.get(os.path.splitext(name)[1], "application/octet-stream"))
+                self.send_header("Content-Length", str(len(data)))
+                if encoding:
+                    self.send_header("Content-Encoding", encoding)
+                self.send_header("X-Content-Type-Options", "nosniff")
             self.end_headers()
-            if body:
+            if body and not fresh:
                 self.wfile.write(data)
 
         def refuse(self, code, why):
@@ -119,6 +133,10 @@ def handler_for(root, site):
             self.end_headers()
             if self.command != "HEAD":
                 self.wfile.write(text)
+
+        def log_request(self, code="-", size="-"):
+            # The bytes of the body sent, for whoever measures a visit.
+            super().log_request(code, getattr(self, "sent", size))
 
         def log_message(self, fmt, *args):
             if os.environ.get("FARM_SERVE_QUIET") != "1":
@@ -148,16 +166,34 @@ def lan_addresses():
     return seen
 
 
+def dist(root, site, out):
+    if os.path.lexists(out) and (not os.path.isdir(out) or os.listdir(out)):
+        sys.exit(f"serve_web: {out}: not a new or empty folder (the page's files go into a clean one)")
+    names = sorted(set(site.values())) + ["site.txt"]
+    for name in names:
+        target = os.path.join(out, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        try:
+            shutil.copyfile(os.path.join(root, name), target)
+        except OSError as e:
+            sys.exit(f"serve_web: cannot copy {name}: {e.strerror}")
+    print(f"The page's {len(names) - 1} files are in {out}: put them on an https host.")
+
+
 def main():
     ap = argparse.ArgumentParser(description="Serves the phone version's page.")
     ap.add_argument("root")
     ap.add_argument("--port", type=int, default=8080)
     ap.add_argument("--lan", action="store_true")
+    ap.add_argument("--dist", metavar="OUT")
     args = ap.parse_args()
     if not 0 <= args.port <= 65535:
         sys.exit(f"serve_web: {args.port} is not a port number")
     root = os.path.abspath(args.root)
     site = read_site(root)
+    if args.dist:
+        dist(root, site, args.dist)
+        return
     host = "0.0.0.0" if args.lan else "127.0.0.1"
     try:
         server = http.server.ThreadingHTTPServer((host, args.port), handler_for(root, site))

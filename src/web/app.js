@@ -12,11 +12,12 @@
   // ---- the offline worker ----------------------------------------------
   // Browsers run it on https and on localhost only; elsewhere (a phone on
   // the LAN over plain http) the game plays without it, quietly.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function (e) {
-        console.log('offline play is not available here: ' + e.message);
-      });
+  // Registered once the game's files are in, so that its install finds them
+  // in the browser's cache rather than downloading them a second time.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').catch(function (e) {
+      console.log('offline play is not available here: ' + e.message);
     });
   }
 
@@ -54,7 +55,14 @@
       if (fill) fill.style.width = (100 * Math.min(1, got / total)).toFixed(1) + '%';
     };
     app.total = total;
-    var wasm = fetchCounted('farm.wasm', onBytes).then(function (x) {
+    // Kept for offline play, the game's files come from the worker's cache at
+    // once: the wasm is then compiled straight from its response, which lets
+    // the browser keep the compiled code for the next start.
+    var kept = navigator.serviceWorker && navigator.serviceWorker.controller && WebAssembly.compileStreaming;
+    var wasm = kept ? WebAssembly.compileStreaming(fetch('farm.wasm')).then(function (m) {
+      onBytes(farmBuild.sizes['farm.wasm']);
+      return m;
+    }) : fetchCounted('farm.wasm', onBytes).then(function (x) {
       if (!(x instanceof ArrayBuffer) && WebAssembly.compileStreaming)
         return WebAssembly.compileStreaming(x).catch(function () {
           throw new Error('farm.wasm cannot be compiled');
@@ -63,7 +71,9 @@
     });
     var data = fetchCounted('farm.data', onBytes).then(asBuffer);
     var code = fetchCounted('farm.js', onBytes).then(asBuffer);
+    app.timing = { start: performance.now() };
     Promise.all([wasm, data, code]).then(function (parts) {
+      app.timing.files = performance.now();  // what the opening figures break down
       var module = parts[0], pack = parts[1];
       Module.instantiateWasm = function (imports, done) {
         WebAssembly.instantiate(module, imports).then(function (instance) { done(instance, module); });
@@ -77,6 +87,7 @@
       var s = document.createElement('script');
       s.src = URL.createObjectURL(new Blob([parts[2]], { type: 'text/javascript' }));
       document.body.appendChild(s);
+      keepForOffline();
     }).catch(function (e) {
       var status = document.getElementById('status');
       status.textContent = 'The farm could not load: ' + e.message + '. Check the connection and reload.';

@@ -19,7 +19,9 @@ function hex(buffer) {
 
 async function fetchChecked(cache, name) {
   const url = new URL(name, scope()).href;
-  const response = await fetch(new Request(url, { cache: 'reload' }));
+  // Asked again of the server, which answers "not modified" for what the
+  // page has just downloaded; the digest below says whether it is this build's.
+  const response = await fetch(new Request(url, { cache: 'no-cache' }));
   if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
   const body = await response.clone().arrayBuffer();
   const got = hex(await crypto.subtle.digest('SHA-256', body));

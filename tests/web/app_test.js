@@ -84,6 +84,21 @@ async function serve(browser, cleanup) {
                          { encoding: 'utf8', timeout: 20000 });
   check(busy.status !== 0 && busy.stderr.includes(`port ${server.port} is taken`) && !/Traceback/.test(busy.stderr),
         `a busy port is named (${busy.stderr.trim()})`);
+  // --dist: a clean folder of exactly the page's files; never into a folder holding others.
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'farm-dist-'));
+  cleanup(async () => fs.rmSync(out, { recursive: true, force: true }));
+  const serveWeb = path.join(sourceDir, 'scripts/serve_web.py');
+  const made = spawnSync('python3', [serveWeb, webDir, '--dist', path.join(out, 'site')], { encoding: 'utf8' });
+  const listed = (dir) => fs.readdirSync(dir, { recursive: true, withFileTypes: true }).filter((e) => e.isFile())
+    .map((e) => path.relative(dir, path.join(e.parentPath || e.path, e.name))).sort();
+  const copied = made.status === 0 ? listed(path.join(out, 'site')) : [];
+  check(JSON.stringify(copied) === JSON.stringify([...site(), 'site.txt'].sort()),
+        `--dist copies exactly the page's files (${copied.length}: ${made.stdout.trim()}${made.stderr.trim()})`);
+  fs.writeFileSync(path.join(out, 'notes.txt'), 'mine');
+  const again = spawnSync('python3', [serveWeb, webDir, '--dist', out], { encoding: 'utf8' });
+  check(again.status !== 0 && /not a new or empty folder/.test(again.stderr) &&
+        fs.readFileSync(path.join(out, 'notes.txt'), 'utf8') === 'mine', `--dist refuses a folder with files (${again.stderr.trim()})`);
+
   // The default binds the loopback only: another address of this machine is refused.
   const other = Object.values(os.networkInterfaces()).flat().find((i) => i.family === 'IPv4' && !i.internal);
   if (other) {
