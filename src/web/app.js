@@ -24,7 +24,10 @@
   // ---- loading -------------------------------------------------------------
   // The three files are fetched here, so that the bar shows their bytes as
   // they come; the game's script then takes them from memory.
+  var received = {};
   function fetchCounted(name, onBytes) {
+    var count = onBytes;
+    onBytes = function (n) { received[name] = (received[name] || 0) + n; count(n); };
     return fetch(name).then(function (r) {
       if (!r.ok) throw new Error(name + ': HTTP ' + r.status);
       if (!r.body || !window.ReadableStream) {
@@ -74,6 +77,16 @@
     app.timing = { start: performance.now() };
     Promise.all([wasm, data, code]).then(function (parts) {
       app.timing.files = performance.now();  // what the opening figures break down
+      // Files of another build than this page's (the site was updated while
+      // they came in) would not run together: the page is fetched again, once.
+      for (var f in received) {
+        if (received[f] === farmBuild.sizes[f]) continue;
+        var again = false;
+        try { again = !sessionStorage.getItem('ten-fields-refetched'); sessionStorage.setItem('ten-fields-refetched', '1'); } catch (e) {}
+        if (again) { location.reload(); return; }
+        throw new Error(f + ' is not of this version of the page');
+      }
+      try { sessionStorage.removeItem('ten-fields-refetched'); } catch (e) {}
       var module = parts[0], pack = parts[1];
       Module.instantiateWasm = function (imports, done) {
         WebAssembly.instantiate(module, imports).then(function (instance) { done(instance, module); });

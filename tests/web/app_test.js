@@ -6,7 +6,8 @@
 //          tree, no listings, nothing through the build's links; a busy port
 //          is named without a traceback.
 // install: Chromium finds the page installable; the manifest, title, icon
-//          and the tags a phone reads are the game's.
+//          and the tags a phone reads are the game's; files of two builds
+//          never start together.
 // offline: a first visit keeps the game for offline play; offline, a reload
 //          reaches the menu and a level with the coins earned; a rebuilt
 //          page replaces the old build's files at the next start, and the old
@@ -173,6 +174,28 @@ async function install(browser, cleanup) {
   check(/viewport-fit=cover/.test(head.meta.viewport) && head.meta['theme-color'] === manifest.theme_color &&
         head.meta['mobile-web-app-capable'] === 'yes' && head.meta['apple-mobile-web-app-capable'] === 'yes',
         `the tags a phone reads: ${JSON.stringify(head.meta)}`);
+}
+
+// The game's files of two builds never run together: a page whose data is
+// not of its build is fetched again once, then says so and does not start.
+async function mixed(browser, cleanup) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'farm-mixed-'));
+  cleanup(async () => fs.rmSync(dir, { recursive: true, force: true }));
+  copySite(webDir, dir);
+  fs.appendFileSync(path.join(dir, 'farm.data'), Buffer.from([0]));  // another build's data, as far as the page can tell
+  const server = await kit.startServer(sourceDir, dir);
+  cleanup(server.stop);
+  const page = await kit.phonePage(browser);
+  let loads = 0;
+  page.on('load', () => loads++);
+  await page.goto(server.base + '/');
+  await page.waitForFunction(() => /not of this version/.test(document.getElementById('status').textContent),
+                             { timeout: 60000 });
+  await sleep(1000);
+  const started = await page.evaluate(() => window.farmPage.scene || null);
+  check(loads === 2 && started === null, `a page with another build's data is fetched again once, then stops ` +
+                                        `(${loads} loads, scene ${started})`);
+  await page.close();
 }
 
 // A copy of the page's files, as a host would have them.
@@ -351,7 +374,7 @@ async function phone(browser, cleanup) {
 async function main(browser, cleanup) {
   fs.mkdirSync(outDir, { recursive: true });
   if (mode === 'serve') await serve(browser, cleanup);
-  else if (mode === 'install') await install(browser, cleanup);
+  else if (mode === 'install') { await install(browser, cleanup); await mixed(browser, cleanup); }
   else if (mode === 'offline') await offline(browser, cleanup);
   else if (mode === 'phone') await phone(browser, cleanup);
   else if (mode === 'screens') await require('./app_screens').screens(browser, cleanup, { sourceDir, webDir, outDir });
