@@ -88,6 +88,11 @@
       }
       try { sessionStorage.removeItem('ten-fields-refetched'); } catch (e) {}
       var module = parts[0], pack = parts[1];
+      var ready = Module.onRuntimeInitialized;
+      Module.onRuntimeInitialized = function () {
+        app.timing.runtime = performance.now();  // the game's code is in, its main starts
+        if (ready) ready();
+      };
       Module.instantiateWasm = function (imports, done) {
         WebAssembly.instantiate(module, imports).then(function (instance) { done(instance, module); });
         return {};

@@ -78,9 +78,11 @@ async function appFigures(browser, sourceDir, webDir) {
     await page.goto(srv.base + '/');
     await page.waitForFunction(() => window.farmPage && farmPage.scenes.MainMenu, { timeout: 120000 });
     const t = await page.evaluate(() => ({ splash: farmPage.scenes.Splash, menu: farmPage.scenes.MainMenu,
-                                           start: farmApp.timing.start, files: farmApp.timing.files }));
+                                           start: farmApp.timing.start, files: farmApp.timing.files,
+                                           runtime: farmApp.timing.runtime }));
     console.log(`second visit, offline: first menu frame ${(t.menu / 1000).toFixed(2)} s after the navigation ` +
                 `(the page's script at ${(t.start / 1000).toFixed(2)} s, the game's files in at ${(t.files / 1000).toFixed(2)} s, ` +
+                `its code running at ${(t.runtime / 1000).toFixed(2)} s, ` +
                 `splash from ${(t.splash / 1000).toFixed(2)} s; target <= splash time ${loadingS} s + 0.5 s = ` +
                 `${(loadingS + TARGETS.overSplashMs / 1000).toFixed(1)} s)`);
     await page.close();
