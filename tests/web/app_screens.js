@@ -111,32 +111,34 @@ async function screens(browser, cleanup, { sourceDir, webDir, outDir }) {
   await game.scene('MainMenu');
   check(true, 'a tap on the goodbye plays again: the menu is back');
 
-  // The menu's three addresses open the pages shipped with the game.
-  const pages = [['rate_button', 'rate.html', /Rate Ten Fields/], ['more_games_button', 'more-games.html', /More games/]];
+  // The menu's three addresses open the pages shipped with the game (the
+  // privacy policy from the settings panel).
+  const pages = [[['rate_button'], 'rate.html', /Rate Ten Fields/], [['more_games_button'], 'more-games.html', /More games/],
+                 [['settings_button', 'privacy_button'], 'privacy.html', /Privacy policy/]];
   await sleep(1500);
   await game.closeAd();
-  for (const [button, file, heading] of pages) {
+  for (const [buttons, file, heading] of pages) {
+    for (const b of buttons.slice(0, -1)) await game.tap(b);
     const opened = new Promise((resolve) => page.browser().once('targetcreated', resolve));
-    await game.tap(button);
+    await game.tap(buttons[buttons.length - 1]);
     const target = await Promise.race([opened, sleep(10000).then(() => null)]);
     const tab = target && (await target.page());
+    const button = buttons.join(' then ');
     if (!check(tab, `${button} opens a tab`)) continue;
     await tab.waitForFunction(() => document.readyState === 'complete', { timeout: 20000 });
     check(tab.url() === `${server.base}/pages/${file}` && heading.test(await tab.title()),
           `${button} opens the shipped page ${tab.url()} ("${await tab.title()}")`);
     await tab.setViewport({ ...kit.PHONE });
     await tab.screenshot({ path: path.join(outDir, `page_${file.replace('.html', '')}.png`) });
+    if (file === 'privacy.html') {
+      // It says what the game keeps: progress on the device, a local log, test ads.
+      const text = await tab.evaluate(() => document.body.innerText);
+      check(/on your own device/.test(text) && /local analytics log/i.test(text) && /test ads only/.test(text),
+            'the privacy policy names the progress on the device, the local analytics log and the test ads');
+    }
     await tab.close();
   }
   await page.close();
-  // The privacy policy says what the game keeps: on the device, a local log, test ads.
-  const privacy = await kit.phonePage(browser);
-  await privacy.goto(server.base + '/pages/privacy.html');
-  const text = await privacy.evaluate(() => document.body.innerText);
-  check(/on your own device/.test(text) && /local analytics log/i.test(text) && /test ads only/.test(text),
-        'the privacy policy names the progress on the device, the local analytics log and the test ads');
-  await privacy.screenshot({ path: path.join(outDir, 'page_privacy.png') });
-  await privacy.close();
 }
 
 module.exports = { screens };
