@@ -48,6 +48,13 @@
   }
   function asBuffer(x) { return x instanceof ArrayBuffer ? Promise.resolve(x) : x.arrayBuffer(); }
 
+  function cannotLoad(e) {
+    var status = document.getElementById('status');
+    status.textContent = 'The farm could not load: ' + e.message + '. Check the connection and reload.';
+    status.style.display = 'flex';
+    console.error('loading: ' + e.message);
+  }
+
   app.start = function (Module) {
     var fill = document.getElementById('loading-fill');
     var total = 0, got = 0;
@@ -94,7 +101,7 @@
         if (ready) ready();
       };
       Module.instantiateWasm = function (imports, done) {
-        WebAssembly.instantiate(module, imports).then(function (instance) { done(instance, module); });
+        WebAssembly.instantiate(module, imports).then(function (instance) { done(instance, module); }, cannotLoad);
         return {};
       };
       Module.getPreloadedPackage = function (name) {
@@ -106,12 +113,7 @@
       s.src = URL.createObjectURL(new Blob([parts[2]], { type: 'text/javascript' }));
       document.body.appendChild(s);
       keepForOffline();
-    }).catch(function (e) {
-      var status = document.getElementById('status');
-      status.textContent = 'The farm could not load: ' + e.message + '. Check the connection and reload.';
-      status.style.display = 'flex';
-      console.error('loading: ' + e.message);
-    });
+    }).catch(cannotLoad);
   };
 
   // ---- the exit ------------------------------------------------------------
