@@ -57,14 +57,32 @@ target_link_libraries(farm PRIVATE ${FARM_WEB_DEPS}/imgui/libimgui.a ${FARM_WEB_
 file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(farm PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_farm_controls,_farm_vehicle_position,_farm_median_frame_ms,_farm_ad_showing,_farm_stored,_farm_frames,_farm_recording_end
+  -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_farm_controls,_farm_vehicle_position,_farm_median_frame_ms,_farm_ad_showing,_farm_stored,_farm_frames,_farm_shown_texts,_farm_recording_end
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  # The shipped pages go with the page as files of their own (the app block below).
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/pages"
   # The fonts the desktop takes from the system (scripts/setup installs them)
   # go with the page, where the painter looks first: the content's fonts/.
   "SHELL:--preload-file ${FARM_TEXT_FONT}@/content/fonts/DejaVuSans-Bold.ttf"
   "SHELL:--preload-file ${FARM_ICON_FONT}@/content/fonts/fontawesome-webfont.ttf")
 set_property(TARGET farm APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/content/scenes/scenes.json)
 configure_file(src/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
-configure_file(src/web/record.js ${CMAKE_BINARY_DIR}/record.js COPYONLY)
+
+# ---- the app: begin ----------------------------------------------------------
+# Around the linked game, the page as an app (src/web/make_site.py): icons,
+# manifest, offline worker stamped with the build's name, the shipped pages,
+# the list of the page's files (site.txt) and their compressed copies.
+find_program(FARM_CONVERT convert)
+if(NOT FARM_CONVERT)
+  message(FATAL_ERROR "ImageMagick's convert is missing (scripts/setup installs it): it draws the page's icons")
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_target(site ALL
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/src/web/make_site.py ${CMAKE_SOURCE_DIR}/src/web
+          ${CMAKE_SOURCE_DIR}/content ${CMAKE_BINARY_DIR}
+  DEPENDS farm
+  COMMENT "The page around the game"
+  VERBATIM)
+# ---- the app: end ------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -170,6 +171,26 @@ std::string defaultContentDir(const char* argv0) {
 #else
   return "content";
 #endif
+}
+
+// The content folder as a file address ending in "/", for the browser that
+// shows the game's own pages; bytes outside the plain set are escaped.
+std::string fileAddress(const std::string& dir) {
+  std::error_code ec;
+  fs::path p = fs::absolute(dir, ec);
+  std::string path = (ec ? fs::path(dir) : p).lexically_normal().generic_string();
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  if (out.back() != '/') out += '/';
+  return out;
 }
 
 // An output of the run that names one of the game's own files would write
@@ -577,6 +598,7 @@ int startRun(int argc, char** argv, PresenterFactory windowed, std::unique_ptr<G
 
   try {
     SceneLoader::install(engine, content);
+    engine.device().pagesBase = fileAddress(content);
     engine.loadSceneNow(0);
   } catch (const ContentError& e) {
     printError(e.what());

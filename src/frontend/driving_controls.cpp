@@ -15,10 +15,11 @@ namespace farm {
 
 void DrivingControls::layout(ControlScheme scheme, const CanvasFit& fit) {
   scheme_ = scheme;
-  const float w = fit.width, h = fit.height;
-  left_ = {95, h - 105, 62};
-  right_ = {250, h - 105, 62};
-  wheel_ = {175, h - 170, 125};
+  // Clear of a notch or a rounded corner: placed in what the insets leave.
+  const float x0 = fit.safeLeft, w = fit.width - fit.safeRight, h = fit.height - fit.safeBottom;
+  left_ = {x0 + 95, h - 105, 62};
+  right_ = {x0 + 250, h - 105, 62};
+  wheel_ = {x0 + 175, h - 170, 125};
   brake_ = {w - 285, h - 170, 100, 130};
   gas_ = {w - 160, h - 215, 110, 175};
 }

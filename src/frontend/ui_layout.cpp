@@ -8,12 +8,25 @@
 
 namespace farm {
 
-CanvasFit fitCanvas(float w, float h) {
+CanvasFit fitCanvas(float w, float h, SafeInsets in) {
   CanvasFit f;
   if (w <= 0 || h <= 0) return f;
-  f.scale = std::min(w / kCanvasWidth, h / kCanvasHeight);
+  // Insets that would leave less than half the window are not a phone's: ignored.
+  auto clampPair = [](float& a, float& b, float size) {
+    a = std::max(0.0f, a);
+    b = std::max(0.0f, b);
+    if (a + b > size / 2) a = b = 0;
+  };
+  clampPair(in.left, in.right, w);
+  clampPair(in.top, in.bottom, h);
+  const float sw = w - in.left - in.right, sh = h - in.top - in.bottom;
+  f.scale = std::min(sw / kCanvasWidth, sh / kCanvasHeight);
   f.width = w / f.scale;
   f.height = h / f.scale;
+  f.safeTop = in.top / f.scale;
+  f.safeRight = in.right / f.scale;
+  f.safeBottom = in.bottom / f.scale;
+  f.safeLeft = in.left / f.scale;
   return f;
 }
 
@@ -57,15 +70,17 @@ void UiLayout::addSubtree(Object& o, int parent, const Rect2& parentRect, int ca
   for (Object* c : o.children()) addSubtree(*c, self, mine, canvasOrder, false);
 }
 
-void UiLayout::build(const std::vector<SceneScan::CanvasRoot>& canvases, float windowWidth, float windowHeight) {
-  fit_ = fitCanvas(windowWidth, windowHeight);
+void UiLayout::build(const std::vector<SceneScan::CanvasRoot>& canvases, float windowWidth, float windowHeight,
+                     SafeInsets insets) {
+  fit_ = fitCanvas(windowWidth, windowHeight, insets);
   nodes_.clear();
   std::vector<SceneScan::CanvasRoot> order(canvases);
   std::stable_sort(order.begin(), order.end(),
                    [](const SceneScan::CanvasRoot& a, const SceneScan::CanvasRoot& b) {
                      return a.sortOrder < b.sortOrder;
                    });
-  Rect2 full{0, 0, fit_.width, fit_.height};
+  Rect2 full{fit_.safeLeft, fit_.safeTop, fit_.width - fit_.safeLeft - fit_.safeRight,
+             fit_.height - fit_.safeTop - fit_.safeBottom};
   for (const auto& c : order) addSubtree(*c.object, -1, full, c.sortOrder, true);
 }
 

@@ -24,11 +24,19 @@ class PressArea;
 
 constexpr float kCanvasWidth = 1280, kCanvasHeight = 720;
 
+// What a phone's notch and rounded corners take from each edge, in window
+// pixels: the UI keeps clear of it, the 3D view still fills the window.
+struct SafeInsets {
+  float top = 0, right = 0, bottom = 0, left = 0;
+};
+
 struct CanvasFit {
   float scale = 1;                     // window pixels per canvas unit
   float width = kCanvasWidth, height = kCanvasHeight;  // canvas units across the window
+  // The insets in canvas units: the design fits inside what they leave.
+  float safeTop = 0, safeRight = 0, safeBottom = 0, safeLeft = 0;
 };
-CanvasFit fitCanvas(float windowWidth, float windowHeight);
+CanvasFit fitCanvas(float windowWidth, float windowHeight, SafeInsets insets = {});
 
 struct Rect2 {
   float x = 0, y = 0, w = 0, h = 0;  // top-left corner and size, y down
@@ -58,7 +66,9 @@ struct UiNode {
 class UiLayout {
  public:
   // Lays out the canvases of a scan (lower sortOrder first, ties in hierarchy order).
-  void build(const std::vector<SceneScan::CanvasRoot>& canvases, float windowWidth, float windowHeight);
+  // Canvas roots cover what the insets leave of the window.
+  void build(const std::vector<SceneScan::CanvasRoot>& canvases, float windowWidth, float windowHeight,
+             SafeInsets insets = {});
   const CanvasFit& fit() const { return fit_; }
   const std::vector<UiNode>& nodes() const { return nodes_; }
 

@@ -145,7 +145,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  window_ = SDL_CreateWindow("Farm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+  window_ = SDL_CreateWindow("Ten Fields", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -237,7 +237,8 @@ WindowPresenter::~WindowPresenter() {
 
 void WindowPresenter::relayout(Engine& e) {
   scan_.collect(e);
-  ui_.build(scan_.canvases, static_cast<float>(winW_), static_cast<float>(winH_));
+  ui_.build(scan_.canvases, static_cast<float>(winW_), static_cast<float>(winH_),
+            shell_.safeArea ? shell_.safeArea() : SafeInsets{});
 }
 
 void WindowPresenter::pointerDown(Engine& e, long long id, float wx, float wy) {

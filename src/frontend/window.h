@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "frontend/ui_layout.h"
 
 namespace farm {
 
@@ -19,6 +20,9 @@ struct WindowShell {
   // hidden, 1 shown, -1 none. A hidden page is the app in the background;
   // empty: only SDL's minimise and restore (the desktop).
   std::function<int()> visibilityChange;
+  // What a phone's notch and rounded corners take from the window's edges
+  // (the page's safe-area insets); empty: nothing.
+  std::function<SafeInsets()> safeArea;
 };
 
 std::unique_ptr<Presenter> makeWindowPresenter();

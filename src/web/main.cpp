@@ -21,7 +21,9 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/device/device.h"
 #include "platform/store/store.h"
+#include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace {
@@ -44,6 +46,14 @@ EM_JS(void, page_stopped, (const char* why, int code), {
   if (window.farmPage) farmPage.stopped(UTF8ToString(why), code);
 });
 
+// ---- the app: begin (app.js keeps these) ----
+EM_JS(float, page_inset, (int side), {
+  return (window.farmApp && farmApp.insetsNow) ? farmApp.insetsNow[side] : 0;
+});
+EM_JS(int, page_touch_only, (), { return (window.farmApp && farmApp.touchOnly()) ? 1 : 0; });
+farm::SafeInsets pageInsets() { return {page_inset(0), page_inset(1), page_inset(2), page_inset(3)}; }
+// ---- the app: end ----
+
 std::unique_ptr<farm::GameSession> gRun;
 farm::Presenter* gPresenter = nullptr;
 std::string gShownScene;
@@ -53,6 +63,7 @@ std::unique_ptr<farm::Presenter> makePagePresenter() {
   farm::WindowShell shell;
   shell.tilt = [] { return page_tilt(); };
   shell.visibilityChange = [] { return page_visibility(); };
+  shell.safeArea = pageInsets;
   // A scenario run's frames are timed as the desktop times its own: the
   // CPU's work and the GPU's drawing of it, waited for by reading a pixel
   // back. The player's game never waits: its frame overlaps the GPU's
@@ -186,7 +197,7 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
   farm::SceneScan scan;
   scan.collect(gRun->engine());
   farm::UiLayout ui;
-  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()));
+  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()), pageInsets());
   const float k = ui.fit().scale;
   char line[512];
   auto put = [&](const std::string& what, float x, float y) {
@@ -220,6 +231,22 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
   return out.c_str();
 }
 
+// ---- the app: begin ----
+// The texts on screen now, one a line (the page's tests read the hints).
+EMSCRIPTEN_KEEPALIVE const char* farm_shown_texts() {
+  static std::string out;
+  out.clear();
+  if (!gRun) return out.c_str();
+  farm::SceneScan scan;
+  scan.collect(gRun->engine());
+  farm::UiLayout ui;
+  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()), pageInsets());
+  for (const farm::UiNode& n : ui.nodes())
+    if (n.text) out += n.text->text + "\n";
+  return out.c_str();
+}
+// ---- the app: end ----
+
 }  // extern "C"
 
 int main(int argc, char** argv) {
@@ -232,11 +259,19 @@ int main(int argc, char** argv) {
       ended = code;
       return;
     }
+    // ---- the app: begin ----
+    farm::Device& device = gRun->engine().device();
+    device.pagesBase.clear();  // the shipped pages sit beside the page
+    // On a phone without keys, the hints name the on-screen controls only (a
+    // scenario run keeps the desktop's hints, to compare with it).
+    if (!gRun->scripted() && page_touch_only()) device.keyboard = false;
+    // ---- the app: end ----
     if (gRun->scripted()) {
       emscripten_set_main_loop([] { guarded(scenarioFrame); }, 0, 0);
       return;
     }
-    gRun->setQuitIgnored(true);  // a page has nothing to quit to: the game stays where it is
+    // "Yes" on the exit panel ends the run as on the desktop; the page then
+    // closes itself where it may, or says goodbye (app.js).
     emscripten_set_main_loop([] { guarded(frame); }, 0, 0);
   });
   return ended;

@@ -57,9 +57,9 @@ class UiFixture : public ::testing::Test {
     return o.add<Button>();
   }
   void show() { canvas->setActive(true); }
-  const UiLayout& layout(float w = 1280, float h = 720) {
+  const UiLayout& layout(float w = 1280, float h = 720, SafeInsets insets = {}) {
     scan.collect(e);
-    ui.build(scan.canvases, w, h);
+    ui.build(scan.canvases, w, h, insets);
     return ui;
   }
   int nodeOf(const Object& o) const {
@@ -97,6 +97,51 @@ TEST(CanvasFit, TheDesignFitsInsideAndTheCanvasGrowsAlongTheLongerSide) {
   }
   CanvasFit none = fitCanvas(0, 0);  // a minimised window keeps a usable canvas
   EXPECT_EQ(none.scale, 1);
+}
+
+// A phone's notch and rounded corners: the design fits in what the insets
+// leave, the canvas still spans the window.
+TEST(CanvasFit, TheDesignFitsInsideWhatTheInsetsLeave) {
+  struct Case {
+    float w, h;
+    SafeInsets in;
+    float scale, left, right, bottom;
+  } cases[] = {
+      {844, 390, {0, 47, 21, 47}, (390.0f - 21) / 720, 47 / ((390.0f - 21) / 720), 47 / ((390.0f - 21) / 720),
+       21 / ((390.0f - 21) / 720)},
+      {1280, 720, {0, 0, 0, 0}, 1, 0, 0, 0},
+      {1280, 720, {0, 200, 0, 0}, 1080.0f / 1280, 0, 200 / (1080.0f / 1280), 0},  // wide inset: narrower design
+      {844, 390, {0, 400, 0, 100}, 390.0f / 720, 0, 0, 0},    // half the window and more: not a notch, ignored
+      {844, 390, {0, -5, 0, 0}, 390.0f / 720, 0, 0, 0},       // negative: none
+  };
+  for (const auto& c : cases) {
+    CanvasFit f = fitCanvas(c.w, c.h, c.in);
+    EXPECT_NEAR(f.scale, c.scale, 1e-4) << c.w << "x" << c.h << " right " << c.in.right;
+    EXPECT_NEAR(f.width, c.w / c.scale, 1e-2);
+    EXPECT_NEAR(f.height, c.h / c.scale, 1e-2);
+    EXPECT_NEAR(f.safeLeft, c.left, 1e-2);
+    EXPECT_NEAR(f.safeRight, c.right, 1e-2);
+    EXPECT_NEAR(f.safeBottom, c.bottom, 1e-2);
+  }
+}
+
+TEST_F(UiFixture, AnchoredControlsKeepClearOfTheInsetsAndPressesStillReachThem) {
+  Object& pause = rect("pause", canvas, {0, 0, 0}, {10, 10, 0}, {80, 80, 0}, {0, 0, 0});
+  pause.add<Button>();
+  Object& gas = rect("gas", canvas, {1, 1, 0}, {-10, -10, 0}, {100, 100, 0}, {1, 1, 0});
+  gas.add<Button>();
+  show();
+  const SafeInsets notch{0, 47, 21, 47};
+  const UiLayout& ui = layout(844, 390, notch);
+  const float k = ui.fit().scale;
+  const Rect2 p = ui.nodes()[static_cast<size_t>(nodeOf(pause))].rect;
+  const Rect2 g = ui.nodes()[static_cast<size_t>(nodeOf(gas))].rect;
+  EXPECT_NEAR(p.x * k, 47 + 10 * k, 1e-2);  // beside the notch, not under it
+  EXPECT_NEAR(p.y * k, 10 * k, 1e-2);
+  EXPECT_NEAR((g.x + g.w) * k, 844 - 47 - 10 * k, 1e-2);
+  EXPECT_NEAR((g.y + g.h) * k, 390 - 21 - 10 * k, 1e-2);
+  // A finger at the control's centre on the screen reaches it.
+  EXPECT_EQ(ui.hitTest(ui.toCanvas((p.x + p.w / 2) * k), ui.toCanvas((p.y + p.h / 2) * k)).control, nodeOf(pause));
 }
 
 TEST(PlaceRect, AnchorPivotOffsetAndScale) {
@@ -381,6 +426,21 @@ TEST(DrivingControlsTest, TouchSchemeArrowsAndPedalsWithSeveralFingers) {
   c.releaseAll();
   c.apply(d, {}, 0, 1.0f / 60);
   EXPECT_EQ(d.touchSteer, 0);
+}
+
+TEST(DrivingControlsTest, PedalsAndArrowsKeepClearOfTheInsets) {
+  registerOnce();
+  DrivingControls plain, notched;
+  const CanvasFit a = fitCanvas(844, 390), b = fitCanvas(844, 390, {0, 47, 21, 47});
+  plain.layout(0, a);
+  notched.layout(0, b);
+  // The same spots, moved in by the insets (in each fit's canvas units).
+  const float gasX = a.width - 105, gasY = a.height - 130, leftX = 95, arrowY = a.height - 105;
+  EXPECT_EQ(plain.partAt(gasX, gasY), DrivingControls::Part::Gas);
+  EXPECT_EQ(notched.partAt(b.width - b.safeRight - 105, b.height - b.safeBottom - 130), DrivingControls::Part::Gas);
+  EXPECT_EQ(plain.partAt(leftX, arrowY), DrivingControls::Part::Left);
+  EXPECT_EQ(notched.partAt(b.safeLeft + 95, b.height - b.safeBottom - 105), DrivingControls::Part::Left);
+  EXPECT_EQ(notched.partAt(b.width - 20, b.height - 130), DrivingControls::Part::None);  // under the rounded corner
 }
 
 TEST(DrivingControlsTest, WheelTurnsWithTheDragClampsAndSpringsBack) {

@@ -845,3 +845,40 @@ TEST_F(MenuTest, WithTheAdService) {
 }
 
 }  // namespace
+
+// The menu's three addresses are pages shipped with the game: the device
+// opens them from where the shell keeps them, and nothing that leaves them.
+TEST(DeviceOpenURL, OpensWebAddressesAndTheShippedPagesOnly) {
+  Engine engine;
+  std::vector<std::string> opened;
+  engine.device().urlOpener = [&](const std::string& u) { opened.push_back(u); };
+  engine.device().pagesBase = "file:///games/ten%20fields/content/";
+  const struct {
+    const char* url;
+    const char* opens;  // nullptr: refused
+  } cases[] = {
+      {"pages/privacy.html", "file:///games/ten%20fields/content/pages/privacy.html"},
+      {"pages/more-games.html", "file:///games/ten%20fields/content/pages/more-games.html"},
+      {"https://example.com/rate", "https://example.com/rate"},
+      {"pages/../progress.db", nullptr},
+      {"pages/..html", nullptr},
+      {"pages/.html", nullptr},
+      {"pages/sub/rate.html", nullptr},
+      {"pages/rate.html?x=1", nullptr},
+      {"pages/Rate.html", nullptr},
+      {"/pages/rate.html", nullptr},
+      {"pages/rate.js", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    EXPECT_EQ(engine.device().openURL(c.url), c.opens != nullptr) << c.url;
+    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.opens} : std::vector<std::string>{}) << c.url;
+  }
+  // In the browser the pages sit beside the page: the address stays relative.
+  engine.device().pagesBase.clear();
+  opened.clear();
+  engine.device().openURL("pages/rate.html");
+  EXPECT_EQ(opened, std::vector<std::string>{"pages/rate.html"});
+}

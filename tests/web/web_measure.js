@@ -13,6 +13,10 @@
 // compositing and headless Chromium's read-back of each shown frame
 // included, held to the display's 60 Hz.
 //
+// First, the opening figures of the app (app_measure.js): bytes over the
+// wire on a first visit, the first frame on a 1.6 Mbit/s link, and the menu
+// on an offline second visit, each beside its target.
+//
 //   NODE_PATH=$(scripts/web --node) node tests/web/web_measure.js SOURCE BUILD_WEB FARM [LEVEL]
 'use strict';
 const fs = require('fs');
@@ -77,6 +81,9 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
   const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'] });
   try {
+    // ---- the app's opening figures: begin ----
+    await require('./app_measure').appFigures(browser, sourceDir, webDir);
+    // ---- the app's opening figures: end ----
     const menu = [];
     for (let i = 0; i < 3; i++) {
       const page = await browser.newPage();

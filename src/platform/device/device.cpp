@@ -20,13 +20,29 @@ static bool hasWebScheme(const std::string& url) {
   return true;
 }
 
+// "pages/" and a plain file name of lower-case letters, digits and dashes
+// ending in ".html": nothing that leaves the game's own pages.
+static bool isShippedPage(const std::string& url) {
+  const std::string head = "pages/", tail = ".html";
+  if (url.size() <= head.size() + tail.size() || url.compare(0, head.size(), head) != 0 ||
+      url.compare(url.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  for (size_t i = head.size(); i < url.size() - tail.size(); ++i) {
+    const char c = url[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
+
 bool Device::openURL(const std::string& url) {
-  if (!hasWebScheme(url)) {
-    engine_.log().error("Device.openURL: refused '" + url + "': only http and https addresses open");
+  const bool shipped = isShippedPage(url);
+  if (!shipped && !hasWebScheme(url)) {
+    engine_.log().error("Device.openURL: refused '" + url +
+                        "': only http and https addresses and the game's own pages open");
     return false;
   }
   engine_.trace().emit({"url", url, {}});
-  if (urlOpener) urlOpener(url);
+  if (urlOpener) urlOpener(shipped ? pagesBase + url : url);
   return true;
 }
 

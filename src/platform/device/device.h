@@ -21,9 +21,14 @@ class Device {
   static constexpr int kNeverSleep = -1;
   // Screen sleep timeout in seconds, or kNeverSleep (default 30).
   int sleepTimeout = 30;
-  // Opens http and https addresses only, never through a shell. Traced as
-  // "url"; returns false (with a log line) for any other address.
+  // Opens http and https addresses, and the pages shipped with the game
+  // ("pages/NAME.html", read from `pagesBase`), never through a shell.
+  // Traced as "url" as given; returns false (with a log line) for any other
+  // address.
   bool openURL(const std::string& url);
+  // Where the shipped pages are: the content folder's as a file address on
+  // the desktop; empty in the browser, where they sit beside the page.
+  std::string pagesBase;
   // Asks the app to quit (traced as "quit").
   void quit();
   // Integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
