@@ -432,8 +432,8 @@ TEST(DrivingControlsTest, PedalsAndArrowsKeepClearOfTheInsets) {
   registerOnce();
   DrivingControls plain, notched;
   const CanvasFit a = fitCanvas(844, 390), b = fitCanvas(844, 390, {0, 47, 21, 47});
-  plain.layout(0, a);
-  notched.layout(0, b);
+  plain.layout(ControlScheme::TouchButtons, a);
+  notched.layout(ControlScheme::TouchButtons, b);
   // The same spots, moved in by the insets (in each fit's canvas units).
   const float gasX = a.width - 105, gasY = a.height - 130, leftX = 95, arrowY = a.height - 105;
   EXPECT_EQ(plain.partAt(gasX, gasY), DrivingControls::Part::Gas);

@@ -277,7 +277,8 @@ async function limits(browser, base, routes) {
     return getComputedStyle(s).display !== 'none' ? s.textContent : '';
   });
   const named = page.consoleLines.filter((l) => l.includes('/huge.scn') && /out of memory/.test(l));
-  check(code === 3 && title === 'scenario stopped: out of memory' && /out of memory/.test(status) && named.length > 0,
+  check(code === 2 && title === 'scenario stopped: out of memory while loading /huge.scn' && /out of memory/.test(status) &&
+        named.length > 0,
         `a scenario too large for the page ends the run visibly (exit ${code}, "${title}", page: "${status}", ` +
         `console: "${named.join(' / ')}")`);
   await page.screenshot({ path: path.join(outDir, 'web_out_of_memory.png') });
