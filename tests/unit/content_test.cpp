@@ -17,6 +17,7 @@
 #include "game/level/scripts/next_objective_check.h"
 #include "game/register.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_io/loader.h"
 #include "platform/store/store.h"
@@ -80,6 +81,7 @@ class ContentTest : public ::testing::Test {
   void SetUp() override {
     registerPlatformTypes();
     registerGameTypes();
+    Registry::global().resetRunValues();  // each level starts as a new run would
   }
 };
 

@@ -83,6 +83,10 @@ std::vector<const TypeInfo*> Registry::all() const {
   return out;
 }
 
+void Registry::resetRunValues() const {
+  for (const auto& [value, reset] : runValues_) reset();
+}
+
 namespace detail {
 
 bool valueToInt(const Value& v, int& out) {
