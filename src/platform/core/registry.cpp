@@ -87,6 +87,12 @@ void Registry::resetRunValues() const {
   for (const auto& [value, reset] : runValues_) reset();
 }
 
+std::string Registry::tagList() const {
+  std::string out;
+  for (const std::string& t : tags_) out += (out.empty() ? "" : ", ") + t;
+  return out;
+}
+
 namespace detail {
 
 bool valueToInt(const Value& v, int& out) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -107,10 +108,16 @@ class Registry {
   }
   void resetRunValues() const;
 
+  // The object tags the game knows; a scene may carry no other.
+  void addTag(const std::string& tag) { tags_.insert(tag); }
+  bool isTag(const std::string& tag) const { return tags_.count(tag) != 0; }
+  std::string tagList() const;  // "A, B, ..." in name order
+
  private:
   std::map<std::string, TypeInfo*> byName_;
   std::map<std::type_index, std::unique_ptr<TypeInfo>> byType_;
   std::map<const void*, std::function<void()>> runValues_;
+  std::set<std::string> tags_;
 };
 
 // Enums that scenes and scenarios name: define in the enum's namespace
