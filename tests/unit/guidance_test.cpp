@@ -5,6 +5,7 @@
 // the guide with its HUD objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -441,5 +442,52 @@ TEST_F(GuidanceTest, AWideFieldIsFollowedPatchByPatchAsItIsWorked) {
   EXPECT_EQ(g.target.get(), nullptr);
   EXPECT_TRUE(shownBeacons(g).empty());
 }
+
+}  // namespace
+
+namespace {
+
+// A field laid out with an absurd spacing, as the scene loader makes it: a
+// million metres between patches, or more than a float holds (patches at
+// infinity, and at no number at all where 0 meets infinity). The guide's
+// search goes by the patches there are: it points at the nearest open one
+// and follows them as they are worked, however far apart they lie.
+class AbsurdSpacing : public GuidanceTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(AbsurdSpacing, TheNearestSpotIsFoundAmongThePatchesThereAre) {
+  ObjectiveGuide& g = guide();
+  sack->setActive(false);
+  bag->setActive(false);
+  field->setActive(false);
+  Object& far = e().createObject("FarField", root);
+  const float sx = static_cast<float>(GetParam()), sz = static_cast<float>(2 * GetParam());
+  std::vector<Object*> open;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) {
+      Object& p = spot("Patch", "CultivatedPatch", {sx * static_cast<float>(c), 0, sz * static_cast<float>(r)}, &far);
+      p.add<SpriteRenderer>().setEnabled(false);
+      open.push_back(&p);
+    }
+  const bool finite = std::isfinite(sx * 2) && std::isfinite(sz * 3);
+  vehicle->setPosition({1, 0, 1});
+  start();
+  while (!open.empty()) {
+    frames(8);  // past the guide's tenth of a second
+    Object* t = g.target.get();
+    auto it = std::find(open.begin(), open.end(), t);
+    ASSERT_NE(it, open.end()) << open.size() << " open: the guide points at one of them";
+    if (finite) {
+      for (Object* p : open)
+        EXPECT_LE(g.targetDistance, std::hypot(p->position().x - 1, p->position().z - 1)) << p->path();
+      EXPECT_NEAR(g.targetDistance, std::hypot(t->position().x - 1, t->position().z - 1), 1e-3f * g.targetDistance + 1e-3f);
+    }
+    t->get<SpriteRenderer>()->setEnabled(true);  // worked
+    open.erase(it);
+  }
+  frames(8);
+  EXPECT_EQ(g.target.get(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spacings, AbsurdSpacing, ::testing::Values(1e6, 1e39));
 
 }  // namespace
