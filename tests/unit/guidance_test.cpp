@@ -332,18 +332,77 @@ TEST(FinalCamClearView, RisesOverAPostBetweenItAndTheVehicleAndNoHigherThanItMay
         for (int i = 40; i < 80; ++i) patch(*parent, i);
       if (c.post == Post::Destroyed) post.destroy();
     }
+    Camera& lens = cam.add<Camera>();
     FinalCamClearView& clear = cam.add<FinalCamClearView>();
     clear.maxRise = c.maxRise;
     cam.setActive(true);
     for (int i = 0; i < 180; ++i) e.step(1.0 / 60);
     EXPECT_EQ(clear.rise > 0, c.risen);
     EXPECT_LE(clear.rise, c.maxRise + 1e-4f);
-    EXPECT_NEAR(cam.position().y, 3.24f + clear.rise, 1e-3f);
-    const Vec3 eye = cam.position();
+    // The drawn view rises; the camera object stays where its circling puts it.
+    EXPECT_NEAR(cam.position().y, 3.24f, 1e-5f);
+    EXPECT_NEAR(lens.drawnPosition().y, 3.24f + clear.rise, 1e-3f);
+    const Vec3 eye = lens.drawnPosition();
     // The sight line to the vehicle's middle passes over the post's top (4 m) at z 4.
     const float atPost = 1.0f + (eye.y - 1.0f) * (4.0f / 8.55f);
     EXPECT_EQ(!c.risen || atPost > 4.0f, c.clearAtEnd);
   }
+}
+
+// The final camera circles the vehicle at the height and distance the level
+// gives it, frame by frame as a camera without the clear view does, while the
+// view drawn through it stands lifted over the post and looks at the vehicle.
+TEST(FinalCamClearView, TheCameraKeepsItsCircleWhileTheDrawnViewIsLifted) {
+  Engine e;
+  registerPlatformTypes();
+  registerGameTypes();
+  Object& vehicle = e.createObject("Tractor");
+  vehicle.setPosition({3, 0, -2});
+  Object& post = e.createObject("GatePost");
+  post.mesh = {MeshDesc::Shape::Cylinder, {0.3f, 4.0f, 0.3f}, {1, 1, 1}};
+  post.setPosition({3, 2, 2});
+  auto finalCamera = [&](const char* name) -> Object& {
+    Object& cam = e.createObject(name, &vehicle, false);
+    cam.setLocalPosition({0, 3.24f, 8.55f});
+    cam.setLocalEulerAngles({15, 180, 0});
+    FinalCamScript& circling = cam.add<FinalCamScript>();
+    circling.speed = 20;
+    circling.player = &vehicle;
+    cam.add<Camera>();
+    return cam;
+  };
+  Object& plain = finalCamera("PlainCamera");
+  Object& cam = finalCamera("FinalCamera");
+  FinalCamClearView& clear = cam.add<FinalCamClearView>();
+  const Camera& lens = *cam.get<Camera>();
+  plain.setActive(true);
+  cam.setActive(true);
+  const Vec3 centre = vehicle.position();
+  const float height = cam.position().y;
+  const float distance = std::hypot(cam.position().x - centre.x, cam.position().z - centre.z);
+  float lifted = 0;
+  for (int i = 0; i < 240; ++i) {
+    e.step(1.0 / 60);
+    SCOPED_TRACE(i);
+    const Vec3 p = cam.position(), q = plain.position();
+    ASSERT_EQ(p.x, q.x);
+    ASSERT_EQ(p.y, q.y);
+    ASSERT_EQ(p.z, q.z);
+    ASSERT_EQ(cam.rotation(), plain.rotation());
+    EXPECT_NEAR(p.y, height, 1e-4f);
+    EXPECT_NEAR(std::hypot(p.x - centre.x, p.z - centre.z), distance, 1e-3f);
+    const Vec3 eye = lens.drawnPosition();
+    EXPECT_NEAR(eye.x, p.x, 1e-4f);
+    EXPECT_NEAR(eye.z, p.z, 1e-4f);
+    EXPECT_NEAR(eye.y, p.y + clear.rise, 1e-3f);
+    // The drawn view looks at the vehicle.
+    const Vec3 ahead = lens.drawnRotation() * Vec3{0, 0, 1}, towards = (centre - eye).normalized();
+    EXPECT_NEAR(ahead.x, towards.x, 1e-3f);
+    EXPECT_NEAR(ahead.y, towards.y, 1e-3f);
+    EXPECT_NEAR(ahead.z, towards.z, 1e-3f);
+    lifted = std::max(lifted, clear.rise);
+  }
+  EXPECT_GT(lifted, 1.0f) << "the post stood in the way at the start of the circle";
 }
 
 TEST(TravelDirection, TractorsDriveAlongZAndAnimalVehiclesAlongMinusY) {
