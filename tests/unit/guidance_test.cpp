@@ -403,6 +403,9 @@ TEST(FinalCamClearView, TheCameraKeepsItsCircleWhileTheDrawnViewIsLifted) {
     lifted = std::max(lifted, clear.rise);
   }
   EXPECT_GT(lifted, 1.0f) << "the post stood in the way at the start of the circle";
+  cam.setActive(false);  // put away: the camera's own view again
+  EXPECT_EQ(lens.viewShift, Vec3{});
+  EXPECT_EQ(lens.viewTurn, Quat{});
 }
 
 TEST(TravelDirection, TractorsDriveAlongZAndAnimalVehiclesAlongMinusY) {

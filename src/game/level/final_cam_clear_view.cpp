@@ -46,9 +46,9 @@ Object* FinalCamClearView::subject() {
 
 void FinalCamClearView::onEnable() {
   rise = 0;
+  showRise(nullptr);
   scenery_.clear();
   const Object* who = subject();
-  if (Camera* lens = object().get<Camera>()) lens->viewShift = {}, lens->viewTurn = {};
   if (!who) return;
   const Vec3 c = who->position();
   // Every shown object but the vehicle's and the camera's own parts, depth
@@ -125,14 +125,16 @@ void FinalCamClearView::onLateFrame() {
     need += kStep;
   need = std::min(need, maxRise - rise);
   if (need > 0) rise += std::min(need, riseSpeed * static_cast<float>(engine().deltaTime()));
-  showRise(*who);
+  showRise(who);
 }
 
-void FinalCamClearView::showRise(const Object& who) {
+void FinalCamClearView::onDisable() { showRise(nullptr); }
+
+void FinalCamClearView::showRise(const Object* who) {
   Camera* lens = object().get<Camera>();
   if (!lens) return;
   const Object& cam = object();
-  if (rise <= 0) {
+  if (!who || rise <= 0) {
     lens->viewShift = {}, lens->viewTurn = {};
     return;
   }
@@ -140,7 +142,7 @@ void FinalCamClearView::showRise(const Object& who) {
   // turned to look at the vehicle as the camera itself does.
   const Quat own = cam.rotation(), back = own.inverse();
   const Vec3 eye = cam.position() + Vec3{0, rise, 0};
-  const Vec3 towards = who.position() - eye;
+  const Vec3 towards = who->position() - eye;
   const Quat look = towards.lengthSq() < 1e-12f ? own : Quat::lookRotation(towards, {0, 1, 0});
   lens->viewShift = back * Vec3{0, rise, 0};
   lens->viewTurn = (back * look).normalized();

@@ -8,7 +8,8 @@
 // Hook order: onEnable takes the scenery near the vehicle (once per showing)
 // and drops any earlier rise; every onLateFrame, after the circling step of
 // the frame, the sight line is tested from the drawn eye, the rise grown
-// towards the least height that clears it, and the drawn view set anew.
+// towards the least height that clears it, and the drawn view set anew;
+// onDisable gives the camera back its own view.
 #pragma once
 #include <vector>
 
@@ -25,6 +26,7 @@ class FinalCamClearView : public Behaviour {
 
   void onEnable() override;
   void onLateFrame() override;
+  void onDisable() override;
   static void bind();
 
  private:
@@ -33,7 +35,8 @@ class FinalCamClearView : public Behaviour {
   };
   Object* subject();
   bool blocked(Vec3 eye, Vec3 at) const;
-  void showRise(const Object& who);  // the drawn view: `rise` over the camera, aimed at the vehicle
+  // The drawn view: `rise` over the camera, aimed at `who`; the camera's own without one.
+  void showRise(const Object* who);
   std::vector<Box> scenery_;  // shown solid shapes near the vehicle, world boxes
   struct Branch {
     Object* const* next;
