@@ -30,6 +30,7 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/device/device.h"
 #include "platform/scene_io/loader.h"
 #include "platform/store/store.h"
@@ -478,6 +479,8 @@ int startRun(int argc, char** argv, PresenterFactory windowed, std::unique_ptr<G
 
   registerPlatformTypes();
   registerGameTypes();
+  // A run starts from the classes' initial values, whatever ran before it in this process.
+  Registry::global().resetRunValues();
   // Headless and scenario runs end with their count of checks, whatever stops them.
   const bool counting = o.headless || !o.scenario.empty() || o.autoplay;
   session->counting = counting;

@@ -852,7 +852,9 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   view::ViewSetup vs;
   rain_ = 0;
   const Object* viewer = nullptr;
+  const Camera* lens = nullptr;  // draws its own view of its object's place
   if (Camera* cam = activeCameraOf(scan.cameras)) {
+    lens = cam;
     viewer = &cam->object();
     vs.fovY = cam->fieldOfView;
     vs.nearPlane = std::max(0.01f, cam->nearPlane);
@@ -861,8 +863,8 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
     viewer = &scan.followCamera->object();  // a follow rig without a lens: look through it anyway
   }
   if (viewer) {
-    vs.eye = viewer->position();
-    vs.rot = viewer->rotation();
+    vs.eye = lens ? lens->drawnPosition() : viewer->position();
+    vs.rot = lens ? lens->drawnRotation() : viewer->rotation();
     if (auto* r = viewer->get<RainCameraEffect>(); r && r->enabled()) rain_ = std::max(0.0f, r->intensity);
   } else {
     vs = view::defaultView(lo, hi);

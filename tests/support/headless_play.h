@@ -9,6 +9,7 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/scene_io/loader.h"
 
 namespace farmtest {
@@ -23,6 +24,7 @@ struct HeadlessPlay {
   std::string play(const std::string& content, const std::string& scenarioFile) {
     farm::Scenario s = farm::loadScenario(scenarioFile);
     farm::checkScenarioNames(s);
+    farm::Registry::global().resetRunValues();  // a run of its own, as a new launch
     engine.log().printWhenUnheard = false;
     trace.attach(nullptr);
     farm::installTestAdNetwork(engine).setContentDir(content);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,14 @@
 #include "game/level/game_manager.h"
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/next_objective_check.h"
+#include "game/menu/main_menu_manager.h"
 #include "game/register.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_io/loader.h"
 #include "platform/store/store.h"
+#include "platform/ui/ui.h"
 
 using namespace farm;
 namespace fs = std::filesystem;
@@ -81,6 +85,7 @@ class ContentTest : public ::testing::Test {
   void SetUp() override {
     registerPlatformTypes();
     registerGameTypes();
+    Registry::global().resetRunValues();  // each level starts as a new run would
   }
 };
 
@@ -245,6 +250,49 @@ TEST_F(ContentTest, ASolutionWithoutAMarkIsRefused) {
   } catch (const ScenarioError& e) {
     EXPECT_NE(std::string(e.what()).find("no_mark.scn:0: no mark"), std::string::npos) << e.what();
   }
+}
+
+// ---------------------------------------------------------------- the garage
+
+// The garage counts videos only where the rules show their counter: a tractor
+// that needs one video shows no count at all (its unlock button and video
+// badge say enough), one that needs three shows "0/3".
+TEST_F(ContentTest, TheGarageShowsAVideoCountOnlyForATractorNeedingMoreThanOne) {
+  Engine e;
+  ErrorLines errors;
+  errors.listen(e);
+  SceneLoader::install(e, kContent.string());
+  e.loadSceneNow(1);
+  e.step(1.0 / 60);
+  auto press = [&](const char* name) {
+    Object* o = e.findByName(name);
+    ASSERT_NE(o, nullptr) << name;
+    ASSERT_TRUE(o->get<Button>()->canBeClicked()) << name;
+    o->get<Button>()->click();
+    for (int f = 0; f < 30; ++f) e.step(1.0 / 60);
+  };
+  // Every shown label that reads as a count of videos.
+  auto counts = [&] {
+    std::vector<std::string> out;
+    const std::regex count("[0-9]+ */ *[0-9]+");
+    e.forEachObject([&](Object& o) {
+      for (Text* t : o.getAll<Text>())
+        if (t->isActiveAndEnabled() && std::regex_search(t->text, count)) out.push_back(o.path() + " " + t->text);
+    });
+    return out;
+  };
+  MainMenuManager* menu = MainMenuManager::instance.get();
+  ASSERT_NE(menu, nullptr);
+  press("play_button");
+  press("garage_next");
+  ASSERT_EQ(MainMenuManager::currentVehicleNumber, 1);
+  ASSERT_EQ(menu->videosToWatchForEachVehicle.at(1), 1);
+  EXPECT_TRUE(menu->unlockVehicleButtonVehicleSelection->object().activeInHierarchy());
+  EXPECT_EQ(counts(), std::vector<std::string>{});
+  press("garage_next");
+  ASSERT_EQ(menu->videosToWatchForEachVehicle.at(2), 3);
+  EXPECT_EQ(counts(), std::vector<std::string>{menu->getFreeButtonTextField->object().path() + " 0/3"});
+  EXPECT_EQ(errors.joined(), "");
 }
 
 // ---------------------------------------------------------------- instance additions

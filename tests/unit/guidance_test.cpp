@@ -5,6 +5,7 @@
 // the guide with its HUD objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -331,18 +332,80 @@ TEST(FinalCamClearView, RisesOverAPostBetweenItAndTheVehicleAndNoHigherThanItMay
         for (int i = 40; i < 80; ++i) patch(*parent, i);
       if (c.post == Post::Destroyed) post.destroy();
     }
+    Camera& lens = cam.add<Camera>();
     FinalCamClearView& clear = cam.add<FinalCamClearView>();
     clear.maxRise = c.maxRise;
     cam.setActive(true);
     for (int i = 0; i < 180; ++i) e.step(1.0 / 60);
     EXPECT_EQ(clear.rise > 0, c.risen);
     EXPECT_LE(clear.rise, c.maxRise + 1e-4f);
-    EXPECT_NEAR(cam.position().y, 3.24f + clear.rise, 1e-3f);
-    const Vec3 eye = cam.position();
+    // The drawn view rises; the camera object stays where its circling puts it.
+    EXPECT_NEAR(cam.position().y, 3.24f, 1e-5f);
+    EXPECT_NEAR(lens.drawnPosition().y, 3.24f + clear.rise, 1e-3f);
+    const Vec3 eye = lens.drawnPosition();
     // The sight line to the vehicle's middle passes over the post's top (4 m) at z 4.
     const float atPost = 1.0f + (eye.y - 1.0f) * (4.0f / 8.55f);
     EXPECT_EQ(!c.risen || atPost > 4.0f, c.clearAtEnd);
   }
+}
+
+// The final camera circles the vehicle at the height and distance the level
+// gives it, frame by frame as a camera without the clear view does, while the
+// view drawn through it stands lifted over the post and looks at the vehicle.
+TEST(FinalCamClearView, TheCameraKeepsItsCircleWhileTheDrawnViewIsLifted) {
+  Engine e;
+  registerPlatformTypes();
+  registerGameTypes();
+  Object& vehicle = e.createObject("Tractor");
+  vehicle.setPosition({3, 0, -2});
+  Object& post = e.createObject("GatePost");
+  post.mesh = {MeshDesc::Shape::Cylinder, {0.3f, 4.0f, 0.3f}, {1, 1, 1}};
+  post.setPosition({3, 2, 2});
+  auto finalCamera = [&](const char* name) -> Object& {
+    Object& cam = e.createObject(name, &vehicle, false);
+    cam.setLocalPosition({0, 3.24f, 8.55f});
+    cam.setLocalEulerAngles({15, 180, 0});
+    FinalCamScript& circling = cam.add<FinalCamScript>();
+    circling.speed = 20;
+    circling.player = &vehicle;
+    cam.add<Camera>();
+    return cam;
+  };
+  Object& plain = finalCamera("PlainCamera");
+  Object& cam = finalCamera("FinalCamera");
+  FinalCamClearView& clear = cam.add<FinalCamClearView>();
+  const Camera& lens = *cam.get<Camera>();
+  plain.setActive(true);
+  cam.setActive(true);
+  const Vec3 centre = vehicle.position();
+  const float height = cam.position().y;
+  const float distance = std::hypot(cam.position().x - centre.x, cam.position().z - centre.z);
+  float lifted = 0;
+  for (int i = 0; i < 240; ++i) {
+    e.step(1.0 / 60);
+    SCOPED_TRACE(i);
+    const Vec3 p = cam.position(), q = plain.position();
+    ASSERT_EQ(p.x, q.x);
+    ASSERT_EQ(p.y, q.y);
+    ASSERT_EQ(p.z, q.z);
+    ASSERT_EQ(cam.rotation(), plain.rotation());
+    EXPECT_NEAR(p.y, height, 1e-4f);
+    EXPECT_NEAR(std::hypot(p.x - centre.x, p.z - centre.z), distance, 1e-3f);
+    const Vec3 eye = lens.drawnPosition();
+    EXPECT_NEAR(eye.x, p.x, 1e-4f);
+    EXPECT_NEAR(eye.z, p.z, 1e-4f);
+    EXPECT_NEAR(eye.y, p.y + clear.rise, 1e-3f);
+    // The drawn view looks at the vehicle.
+    const Vec3 ahead = lens.drawnRotation() * Vec3{0, 0, 1}, towards = (centre - eye).normalized();
+    EXPECT_NEAR(ahead.x, towards.x, 1e-3f);
+    EXPECT_NEAR(ahead.y, towards.y, 1e-3f);
+    EXPECT_NEAR(ahead.z, towards.z, 1e-3f);
+    lifted = std::max(lifted, clear.rise);
+  }
+  EXPECT_GT(lifted, 1.0f) << "the post stood in the way at the start of the circle";
+  cam.setActive(false);  // put away: the camera's own view again
+  EXPECT_EQ(lens.viewShift, Vec3{});
+  EXPECT_EQ(lens.viewTurn, Quat{});
 }
 
 TEST(TravelDirection, TractorsDriveAlongZAndAnimalVehiclesAlongMinusY) {
@@ -441,5 +504,52 @@ TEST_F(GuidanceTest, AWideFieldIsFollowedPatchByPatchAsItIsWorked) {
   EXPECT_EQ(g.target.get(), nullptr);
   EXPECT_TRUE(shownBeacons(g).empty());
 }
+
+}  // namespace
+
+namespace {
+
+// A field laid out with an absurd spacing, as the scene loader makes it: a
+// million metres between patches, or more than a float holds (patches at
+// infinity, and at no number at all where 0 meets infinity). The guide's
+// search goes by the patches there are: it points at the nearest open one
+// and follows them as they are worked, however far apart they lie.
+class AbsurdSpacing : public GuidanceTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(AbsurdSpacing, TheNearestSpotIsFoundAmongThePatchesThereAre) {
+  ObjectiveGuide& g = guide();
+  sack->setActive(false);
+  bag->setActive(false);
+  field->setActive(false);
+  Object& far = e().createObject("FarField", root);
+  const float sx = static_cast<float>(GetParam()), sz = static_cast<float>(2 * GetParam());
+  std::vector<Object*> open;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) {
+      Object& p = spot("Patch", "CultivatedPatch", {sx * static_cast<float>(c), 0, sz * static_cast<float>(r)}, &far);
+      p.add<SpriteRenderer>().setEnabled(false);
+      open.push_back(&p);
+    }
+  const bool finite = std::isfinite(sx * 2) && std::isfinite(sz * 3);
+  vehicle->setPosition({1, 0, 1});
+  start();
+  while (!open.empty()) {
+    frames(8);  // past the guide's tenth of a second
+    Object* t = g.target.get();
+    auto it = std::find(open.begin(), open.end(), t);
+    ASSERT_NE(it, open.end()) << open.size() << " open: the guide points at one of them";
+    if (finite) {
+      for (Object* p : open)
+        EXPECT_LE(g.targetDistance, std::hypot(p->position().x - 1, p->position().z - 1)) << p->path();
+      EXPECT_NEAR(g.targetDistance, std::hypot(t->position().x - 1, t->position().z - 1), 1e-3f * g.targetDistance + 1e-3f);
+    }
+    t->get<SpriteRenderer>()->setEnabled(true);  // worked
+    open.erase(it);
+  }
+  frames(8);
+  EXPECT_EQ(g.target.get(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spacings, AbsurdSpacing, ::testing::Values(1e6, 1e39));
 
 }  // namespace

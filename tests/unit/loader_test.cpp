@@ -206,6 +206,19 @@ TEST_F(LoaderTest, RefusesBadFilesWithOneErrorNamingFileObjectAndField) {
       {"grid larger than a million cells", {{"patch", R"({"object": {}})"}},
        R"({"objects": [{"id": "g", "grid": {"prefab": "patch", "rows": 1001, "cols": 1000}}]})",
        "scenes/test.json: g: grid: 1001 x 1000 = 1001000 cells is more than 1000000"},
+      {"misspelt tag", {},
+       R"({"objects": [{"id": "yard", "children": [{"id": "s", "name": "Sack 1", "tag": "Sak"}]}]})",
+       "scenes/test.json: yard/Sack 1: tag: unknown tag 'Sak' (expected one of: Boundary, CultivatedPatch, "
+       "Fertilizer, Field, FieldArea, FinishPoint, GiftBox, Grass, GrassCuttingAnimationPlay, GrassLogs, "
+       "LastInRow, Player, PlayerSwtichToPloughPlayer, Sack, Seed, Untagged)"},
+      {"tag in the wrong case", {}, R"({"objects": [{"id": "p", "tag": "player"}]})",
+       "scenes/test.json: p: tag: unknown tag 'player' (expected one of: ..."},
+      {"unknown tag inside a prefab", {{"bag", R"({"object": {"name": "Bag", "tag": "Fertiliser"}})"}},
+       R"({"objects": [{"id": "b1", "prefab": "bag"}]})",
+       "prefabs/bag.json: Bag: tag: unknown tag 'Fertiliser' (expected one of: ..."},
+      {"unknown tag on an instance", {{"bag", R"({"object": {"name": "Bag", "tag": "Fertilizer"}})"}},
+       R"({"objects": [{"id": "b1", "prefab": "bag", "overrides": {"name": "Bag 1", "tag": "Bag"}}]})",
+       "scenes/test.json: Bag 1: tag: unknown tag 'Bag' (expected one of: ..."},
       {"grid with a negative size", {{"patch", R"({"object": {}})"}},
        R"({"objects": [{"id": "g", "grid": {"prefab": "patch", "rows": -1, "cols": 3}}]})",
        "scenes/test.json: g: grid: rows and cols must not be negative (found -1 x 3)"},
@@ -317,7 +330,7 @@ TEST_F(LoaderTest, ResolvesReferencesByIdAndChildPathToTheComponentAskedFor) {
 }
 
 TEST_F(LoaderTest, PrefabInstancesTakeOverridesAndKeepTheirIdsToThemselves) {
-  write("prefabs/sack.json", R"({"object": {"id": "root", "name": "Sack", "tag": "Pickup",
+  write("prefabs/sack.json", R"({"object": {"id": "root", "name": "Sack", "tag": "Fertilizer",
      "transform": {"position": [9, 9, 9], "scale": [3, 3, 3]},
      "components": [{"type": "LtHolder", "fields": {"count": 5, "label": "seed", "thing": "#lid"}}],
      "children": [{"id": "lid", "name": "Lid", "components": [{"type": "LtTarget"}]}]}})");
@@ -345,14 +358,14 @@ TEST_F(LoaderTest, PrefabInstancesTakeOverridesAndKeepTheirIdsToThemselves) {
   EXPECT_EQ(s1.getAll<LtHolder>().size(), 1u);
 
   Object& s2 = at("Sack");
-  EXPECT_EQ(s2.tag(), "Pickup");
+  EXPECT_EQ(s2.tag(), "Fertilizer");
   expectNear(s2.localPosition(), {9, 9, 9});
   EXPECT_EQ(comp<LtHolder>("Sack").count, 5);
   EXPECT_EQ(comp<LtHolder>("Sack").thing.get(), &at("Sack/Lid"));
 }
 
 TEST_F(LoaderTest, GridLaysOutNamedInstancesOnTheXZPlane) {
-  write("prefabs/patch.json", R"({"object": {"id": "p", "tag": "Soil", "children": [{"name": "Seed"}]}})");
+  write("prefabs/patch.json", R"({"object": {"id": "p", "tag": "CultivatedPatch", "children": [{"name": "Seed"}]}})");
   write("prefabs/crops/wheat.json", R"({"object": {}})");
   ASSERT_EQ(load(R"({"objects": [
     {"id": "field", "name": "Field", "grid": {"prefab": "patch", "rows": 2, "cols": 3, "spacing": [2, 4],
@@ -367,7 +380,7 @@ TEST_F(LoaderTest, GridLaysOutNamedInstancesOnTheXZPlane) {
   EXPECT_EQ(field.child(5)->name(), "patch 1,2");
   expectNear(at("Field/patch 0,2").localPosition(), {5, 0, 1});
   expectNear(at("Field/patch 1,0").localPosition(), {1, 0, 5});
-  EXPECT_EQ(at("Field/patch 1,2").tag(), "Soil");
+  EXPECT_EQ(at("Field/patch 1,2").tag(), "CultivatedPatch");
   EXPECT_NE(engine.findByPath("Field/patch 1,2/Seed"), nullptr);
   EXPECT_EQ(at("none").childCount(), 0u);
   EXPECT_NE(engine.findByPath("deep/wheat 0,0"), nullptr);  // a prefab in a subfolder: named by its file

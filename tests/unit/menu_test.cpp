@@ -14,6 +14,7 @@
 #include "game/register.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/device/device.h"
 #include "platform/media/media.h"
 #include "platform/scene_io/loader.h"
@@ -165,13 +166,7 @@ class MenuTest : public ::testing::Test {
     farm::registerPlatformTypes();
     farm::registerGameTypes();
     // The class-level values start at 0 when the app starts.
-    MainMenuManager::instance.reset();
-    MainMenuManager::soundCurrentValue = 0;
-    MainMenuManager::musicCurrentValue = 0;
-    MainMenuManager::videosWatchedVehicleSelection = 0;
-    MainMenuManager::currentVehicleNumber = 0;
-    MainMenuManager::appOpenAddStatus = 0;
-    AdsManger::Instance.reset();
+    Registry::global().resetRunValues();
     engine.trace().addListener([this](const TraceEvent& ev) {
       if (ev.kind == "audio") ++clicks;
     });

@@ -48,8 +48,7 @@ Played play(const fs::path& scenario, const std::vector<std::string>& extra, boo
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
-  // Each run in a process of its own: the game keeps some state for the
-  // process's lifetime (the app-open ad shows once per launch).
+  // Each run in a process of its own, as on the desktop.
   Played out;
   const pid_t child = ::fork();
   if (child == 0) {

@@ -8,6 +8,7 @@
 #include "game/vehicles/custom_animal_controller_script.h"
 #include "game/vehicles/custom_cart_controller_script.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/media/media.h"
 #include "platform/scene_io/loader.h"
 #include "platform/ui/ui.h"
@@ -31,8 +32,7 @@ class AnimalVehiclesTest : public ::testing::Test {
     registerPlatformTypes();
     registerGameTypes();
     engine.log().printWhenUnheard = false;
-    Plough::pressingleft = Plough::pressingRight = Plough::pressingForward = false;
-    Cart::pressingleft = Cart::pressingRight = Cart::pressingForward = false;
+    Registry::global().resetRunValues();  // the held buttons are class-wide
     plough = &engine.createObject("OxPlough");
     cart = &engine.createObject("AnimalCart");
     for (auto** a : {&oxOne, &oxTwo, &man, &cartOx}) *a = &engine.createObject("Animal").add<Animator>();

@@ -5,6 +5,7 @@
 
 #include "game/level/scripts/final_cam_script.h"
 #include "platform/core/engine.h"
+#include "platform/media/media.h"
 
 namespace farm {
 
@@ -45,6 +46,7 @@ Object* FinalCamClearView::subject() {
 
 void FinalCamClearView::onEnable() {
   rise = 0;
+  showRise(nullptr);
   scenery_.clear();
   const Object* who = subject();
   if (!who) return;
@@ -110,9 +112,9 @@ bool FinalCamClearView::blocked(Vec3 eye, Vec3 at) const {
 void FinalCamClearView::onLateFrame() {
   Object* who = subject();
   if (!who || scenery_.empty()) return;
-  Object& cam = object();
+  const Object& cam = object();
   const Vec3 at = who->position() + Vec3{0, kLook, 0};
-  const Vec3 eye = cam.position();
+  const Vec3 eye = cam.position() + Vec3{0, rise, 0};  // where the view is drawn from
   // Where the circling takes the camera next: the rise must clear that view too.
   const auto* circling = cam.get<FinalCamScript>();
   const float turn = circling ? circling->speed * kAhead : 0.0f;
@@ -122,11 +124,28 @@ void FinalCamClearView::onLateFrame() {
          (blocked(eye + Vec3{0, need, 0}, at) || blocked(next + Vec3{0, need, 0}, at)))
     need += kStep;
   need = std::min(need, maxRise - rise);
-  if (need <= 0) return;
-  const float up = std::min(need, riseSpeed * static_cast<float>(engine().deltaTime()));
-  rise += up;
-  cam.setPosition(eye + Vec3{0, up, 0});
-  cam.lookAt(who->position(), {0, 1, 0});
+  if (need > 0) rise += std::min(need, riseSpeed * static_cast<float>(engine().deltaTime()));
+  showRise(who);
+}
+
+void FinalCamClearView::onDisable() { showRise(nullptr); }
+
+void FinalCamClearView::showRise(const Object* who) {
+  Camera* lens = object().get<Camera>();
+  if (!lens) return;
+  const Object& cam = object();
+  if (!who || rise <= 0) {
+    lens->viewShift = {}, lens->viewTurn = {};
+    return;
+  }
+  // The camera moved on its circle this frame: the lifted eye goes with it,
+  // turned to look at the vehicle as the camera itself does.
+  const Quat own = cam.rotation(), back = own.inverse();
+  const Vec3 eye = cam.position() + Vec3{0, rise, 0};
+  const Vec3 towards = who->position() - eye;
+  const Quat look = towards.lengthSq() < 1e-12f ? own : Quat::lookRotation(towards, {0, 1, 0});
+  lens->viewShift = back * Vec3{0, rise, 0};
+  lens->viewTurn = (back * look).normalized();
 }
 
 void FinalCamClearView::bind() {

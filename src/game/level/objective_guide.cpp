@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 #include "game/level/game_manager.h"
@@ -21,6 +22,16 @@ using Mark = std::pair<Vec3, ObjectiveKind>;
 float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 int64_t cellKey(int x, int z) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z); }
+
+// The filing cell of a ground coordinate. Content may place spots absurdly far
+// out (a field's spacing of a million metres, or beyond what a float holds):
+// those share the outermost cells, which keeps every ring's distance bound true.
+int cellOf(float v, float cell) {
+  constexpr float kLimit = 1 << 29;
+  const float c = std::floor(v / cell);
+  if (!(c > -kLimit)) return c < 0 ? -static_cast<int>(kLimit) : 0;  // NaN files at 0
+  return c < kLimit ? static_cast<int>(c) : static_cast<int>(kLimit);
+}
 
 // Shows or hides only on a change: every change is a scene change for the engine.
 void showIf(Object* o, bool shown) {
@@ -90,7 +101,7 @@ void ObjectiveGuide::gather() {
       continue;
     }
     at_[i] = o->position();
-    const int cx = static_cast<int>(std::floor(at_[i].x / kCell)), cz = static_cast<int>(std::floor(at_[i].z / kCell));
+    const int cx = cellOf(at_[i].x, kCell), cz = cellOf(at_[i].z, kCell);
     if (cells_.empty()) cellLo_[0] = cellHi_[0] = cx, cellLo_[1] = cellHi_[1] = cz;
     cellLo_[0] = std::min(cellLo_[0], cx), cellHi_[0] = std::max(cellHi_[0], cx);
     cellLo_[1] = std::min(cellLo_[1], cz), cellHi_[1] = std::max(cellHi_[1], cz);
@@ -108,7 +119,7 @@ void ObjectiveGuide::recheck(size_t i) {
   t.sum += at_[i] * static_cast<float>(d);
   t.count += d;
   t.kind = spots_[i].kind;
-  cellOpen_[cellKey(static_cast<int>(std::floor(at_[i].x / kCell)), static_cast<int>(std::floor(at_[i].z / kCell)))] += d;
+  cellOpen_[cellKey(cellOf(at_[i].x, kCell), cellOf(at_[i].z, kCell))] += d;
   openFieldSpots_ += d;
 }
 
@@ -125,26 +136,36 @@ size_t ObjectiveGuide::nearestFieldSpot(Vec3 from, float& best) const {
   size_t found = npos;
   best = 0;
   if (openFieldSpots_ <= 0) return npos;
-  const int cx = static_cast<int>(std::floor(from.x / kCell)), cz = static_cast<int>(std::floor(from.z / kCell));
+  const int cx = cellOf(from.x, kCell), cz = cellOf(from.z, kCell);
+  auto consider = [&](size_t i) {
+    if (!open_[i]) return;
+    float d = flatDistance(at_[i], from);
+    if (!(d <= std::numeric_limits<float>::max())) d = std::numeric_limits<float>::infinity();  // NaN too
+    if (found == npos || d < best) found = i, best = d;
+  };
   auto look = [&](int x, int z) {
     const int64_t key = cellKey(x, z);
     auto open = cellOpen_.find(key);
     if (open == cellOpen_.end() || open->second <= 0) return;
-    for (size_t i : cells_.at(key)) {
-      if (!open_[i]) continue;
-      const float d = flatDistance(at_[i], from);
-      if (found == npos || d < best) found = i, best = d;
-    }
+    for (size_t i : cells_.at(key)) consider(i);
   };
   const int reach = std::max({std::abs(cx - cellLo_[0]), std::abs(cx - cellHi_[0]), std::abs(cz - cellLo_[1]),
                               std::abs(cz - cellHi_[1])});
   // Rings of cells outwards; a spot in ring r is at least (r - 1) cells away.
+  // Spots far apart leave most rings empty: once the rings have cost more
+  // than the filed cells themselves, those are looked at directly instead.
+  const long long budget = 4 * static_cast<long long>(cells_.size()) + 64;
+  long long spent = 0;
   for (int r = 0; r <= reach; ++r) {
-    if (found != npos && best <= static_cast<float>(r - 1) * kCell) break;
+    if (found != npos && best <= static_cast<float>(r - 1) * kCell) return found;
     auto inX = [&](int x) { return x >= cellLo_[0] && x <= cellHi_[0]; };
     auto inZ = [&](int z) { return z >= cellLo_[1] && z <= cellHi_[1]; };
     const int x0 = std::max(cx - r, cellLo_[0]), x1 = std::min(cx + r, cellHi_[0]);
     const int z0 = std::max(cz - r + 1, cellLo_[1]), z1 = std::min(cz + r - 1, cellHi_[1]);
+    const long long rows = (inZ(cz - r) ? 1 : 0) + (r > 0 && inZ(cz + r) ? 1 : 0);
+    const long long columns = (inX(cx - r) ? 1 : 0) + (r > 0 && inX(cx + r) ? 1 : 0);
+    spent += 1 + rows * std::max(0, x1 - x0 + 1) + columns * std::max(0, z1 - z0 + 1);
+    if (spent > budget) break;
     for (int x = x0; x <= x1; ++x) {  // the ring's two rows, corners included
       if (inZ(cz - r)) look(x, cz - r);
       if (r > 0 && inZ(cz + r)) look(x, cz + r);
@@ -153,6 +174,11 @@ size_t ObjectiveGuide::nearestFieldSpot(Vec3 from, float& best) const {
       if (inX(cx - r)) look(cx - r, z);
       if (r > 0 && inX(cx + r)) look(cx + r, z);
     }
+  }
+  if (spent > budget) {
+    for (const auto& [key, open] : cellOpen_)
+      if (open > 0)
+        for (size_t i : cells_.at(key)) consider(i);
   }
   return found;
 }

@@ -1,7 +1,5 @@
 #include "game/presentation/garage_look.h"
 
-#include "game/menu/main_menu_manager.h"
-
 namespace farm {
 
 namespace {
@@ -16,21 +14,18 @@ void GarageLook::onFrame() {
     showIf(ownedBadge, owned);
     showIf(priceIcon, !owned);
   }
-  if (!singleCounter || !ruleCounter) return;
-  Ref<Object> single(&singleCounter->object());
-  MainMenuManager* menu = MainMenuManager::instance.get();
-  const int shownTractor = MainMenuManager::currentVehicleNumber;
-  int needed = 0;
-  if (menu && shownTractor >= 0 && shownTractor < static_cast<int>(menu->videosToWatchForEachVehicle.size()))
-    needed = menu->videosToWatchForEachVehicle[static_cast<size_t>(shownTractor)];
-  const bool fillIn = !ruleCounter->object().activeSelf() && needed > 0;
-  if (fillIn) {
-    std::string count = std::to_string(MainMenuManager::videosWatchedVehicleSelection);
-    count += '/';
-    count += std::to_string(needed);
-    singleCounter->text = count;
+  if (!ruleCounter || !unlockLabel) return;
+  const bool alone = !ruleCounter->activeSelf();
+  if (alone == centred_) return;
+  UiRect& r = *unlockLabel;
+  if (alone) {
+    sceneAnchor_ = r.anchor, scenePivot_ = r.pivot, sceneOffset_ = r.offset;
+    r.anchor.y = r.pivot.y = 0.5f;
+    r.offset.y = 0;
+  } else {
+    r.anchor = sceneAnchor_, r.pivot = scenePivot_, r.offset = sceneOffset_;
   }
-  showIf(single, fillIn);
+  centred_ = alone;
 }
 
 void GarageLook::bind() {
@@ -40,7 +35,7 @@ void GarageLook::bind() {
       .field("ownedBadge", &GarageLook::ownedBadge)
       .field("priceIcon", &GarageLook::priceIcon)
       .field("ruleCounter", &GarageLook::ruleCounter)
-      .field("singleCounter", &GarageLook::singleCounter);
+      .field("unlockLabel", &GarageLook::unlockLabel);
 }
 
 }  // namespace farm

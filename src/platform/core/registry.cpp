@@ -83,6 +83,16 @@ std::vector<const TypeInfo*> Registry::all() const {
   return out;
 }
 
+void Registry::resetRunValues() const {
+  for (const auto& [value, reset] : runValues_) reset();
+}
+
+std::string Registry::tagList() const {
+  std::string out;
+  for (const std::string& t : tags_) out += (out.empty() ? "" : ", ") + t;
+  return out;
+}
+
 namespace detail {
 
 bool valueToInt(const Value& v, int& out) {

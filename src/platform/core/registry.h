@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -96,9 +97,27 @@ class Registry {
   }
   std::vector<const TypeInfo*> all() const;
 
+  // Run-wide values (class-level fields, class-wide instances, the vehicle
+  // kit's settings) live as long as the process, which may play more than one
+  // run (tests, a page that starts again). Each is recorded with the value it
+  // holds when first bound, before any run has changed it; resetRunValues puts
+  // them all back, and every run starts with it.
+  template <class T>
+  void keepInitial(T* value) {
+    runValues_.try_emplace(static_cast<const void*>(value), [value, initial = *value] { *value = initial; });
+  }
+  void resetRunValues() const;
+
+  // The object tags the game knows; a scene may carry no other.
+  void addTag(const std::string& tag) { tags_.insert(tag); }
+  bool isTag(const std::string& tag) const { return tags_.count(tag) != 0; }
+  std::string tagList() const;  // "A, B, ..." in name order
+
  private:
   std::map<std::string, TypeInfo*> byName_;
   std::map<std::type_index, std::unique_ptr<TypeInfo>> byType_;
+  std::map<const void*, std::function<void()>> runValues_;
+  std::set<std::string> tags_;
 };
 
 // Enums that scenes and scenarios name: define in the enum's namespace
@@ -194,6 +213,7 @@ class Bind {
   template <class T>
   Bind& instance(Ref<T>* slot) {
     info_.current = [slot]() -> Component* { return slot->get(); };
+    Registry::global().keepInitial(slot);
     return *this;
   }
   // Copies the fields and operations of an already bound base class.

@@ -183,6 +183,7 @@ Bind<C>& Bind<C>::classField(const std::string& name, F* value) {
   f.name = name;
   Ops::describe(f);
   f.classLevel = true;
+  Registry::global().keepInitial(value);
   f.readClass = [value] { return Ops::get(*value); };
   f.writeClass = [value](const Value& v) { return Ops::set(*value, v); };
   f.size = [](const Component&) { return size_t(1); };

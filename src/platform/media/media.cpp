@@ -314,6 +314,9 @@ void Camera::bind() {
       .field("depth", &Camera::depth);
 }
 
+Vec3 Camera::drawnPosition() const { return object().position() + object().rotation() * viewShift; }
+Quat Camera::drawnRotation() const { return object().rotation() * viewTurn; }
+
 Camera* activeCameraOf(const std::vector<Camera*>& shownEnabled) {
   Camera* best = nullptr;
   for (Camera* c : shownEnabled)

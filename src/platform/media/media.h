@@ -134,6 +134,13 @@ class Camera : public Component {
   float fieldOfView = 60;  // vertical degrees
   float nearPlane = 0.1f, farPlane = 800;
   int depth = 0;
+  // The view drawn through it, in its object's own frame: the eye moved by
+  // viewShift (metres) and turned by viewTurn. None by default. A behaviour
+  // may change the picture this way and leave the object where the game put it.
+  Vec3 viewShift{};
+  Quat viewTurn{};
+  Vec3 drawnPosition() const;
+  Quat drawnRotation() const;
   static void bind();
 };
 

@@ -144,6 +144,14 @@ const std::string& readString(const json& v, const Site& s, const std::string& p
   return v.get_ref<const std::string&>();
 }
 
+// A tag the game knows: a misspelt one would make an object no trigger ever counts.
+const std::string& readTag(const json& v, const Site& s, const std::string& path) {
+  const std::string& tag = readString(v, s, path, "tag");
+  if (!Registry::global().isTag(tag))
+    refuse(*s.file, path, "tag", "unknown tag '" + tag + "' (expected one of: " + Registry::global().tagList() + ")");
+  return tag;
+}
+
 int readInt(const json& v, const Site& s, const std::string& path, const std::string& field) {
   int out = 0;
   if (!toInt(v, out)) refuse(*s.file, path, field, "expected an integer, found " + describe(v));
@@ -371,8 +379,8 @@ class Build {
     Object& o = e_.createObject(name, parent, active);
     if (!id.empty()) registerId(id, o, s, path);
     o.setFileId(ov && !ov->fileId.empty() ? ov->fileId : id);
-    if (auto it = j.find("tag"); it != j.end()) o.setTag(readString(*it, s, path, "tag"));
-    if (ov && ov->tag) o.setTag(readString(*ov->tag, ov->site, path, "tag"));
+    if (auto it = j.find("tag"); it != j.end()) o.setTag(readTag(*it, s, path));
+    if (ov && ov->tag) o.setTag(readTag(*ov->tag, ov->site, path));
 
     const json* baseTransform = nullptr;
     if (auto it = j.find("transform"); it != j.end()) baseTransform = &*it;

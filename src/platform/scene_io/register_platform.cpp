@@ -1,6 +1,7 @@
 // The platform's own component types, every one of them in this one list, so
 // scenes can place colliders, bodies, the sky material and the UI, media and
 // vehicle kit types by name.
+#include "platform/core/registry.h"
 #include "platform/device/nav_agent.h"
 #include "platform/media/media.h"
 #include "platform/media/sky.h"
@@ -15,6 +16,7 @@ void registerPlatformTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  Registry::global().addTag("Untagged");  // what an object carries when it needs no other
   BoxCollider::bind();
   SphereCollider::bind();
   RigidBody::bind();

@@ -157,6 +157,9 @@ void CarController::bind() {
       .field("engineRunning", &CarController::engineRunning)
       .method("KillEngine", &CarController::killEngine)
       .method("StartEngine", &CarController::startEngine);
+  // The kit's settings are the run's: each run starts from the defaults.
+  Registry::global().keepInitial(&VehicleKit::scheme);
+  Registry::global().keepInitial(&VehicleKit::gyroSensitivity);
 }
 
 // --- follow camera ---

@@ -21,4 +21,9 @@ inline constexpr const char* kGrassCuttingAnimationPlay = "GrassCuttingAnimation
 inline constexpr const char* kGrassLogs = "GrassLogs";
 inline constexpr const char* kLastInRow = "LastInRow";
 
+// All of them: the scene loader refuses any other tag (but the engine's "Untagged").
+inline constexpr const char* kAll[] = {
+    kPlayer, kFinishPoint, kPlayerSwtichToPloughPlayer, kFieldArea, kSack, kFertilizer, kGiftBox, kBoundary,
+    kCultivatedPatch, kSeed, kField, kGrass, kGrassCuttingAnimationPlay, kGrassLogs, kLastInRow};
+
 }  // namespace farm::tags

@@ -14,6 +14,7 @@
 #include "game/level/scripts/level_manager.h"
 #include "game/level/scripts/level_nine_cut_scene_b_scripts.h"
 #include "game/level/scripts/next_objective_check.h"
+#include "game/level/scripts/object_tags.h"
 #include "game/level/scripts/patrol.h"
 #include "game/level/scripts/player_collisions_detector.h"
 #include "game/level/scripts/seeding_machine_trigger.h"
@@ -26,6 +27,7 @@
 namespace farm {
 
 void registerLevelScriptTypes() {
+  for (const char* tag : tags::kAll) Registry::global().addTag(tag);
   // set-up and trigger routing
   LevelManager::bind();
   PlayerCollisionsDetector::bind();
