@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/runner.h"
 #include "game/menu/main_menu_manager.h"
 #include "game/register.h"
 #include "platform/core/engine.h"
