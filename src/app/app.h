@@ -27,6 +27,8 @@ struct RunOptions {
   std::string screenshot;     // --screenshot FILE
   std::string record;         // --record FILE (windowed)
   int width = 1280, height = 720;  // --size WxH: the window's size in pixels
+  int displayHz = 0;          // --display-hz N: the pace frames are drawn at (0: the display's own)
+  std::string frameShots;     // --frame-shots DIR: every drawn frame as a PNG (windowed)
 };
 
 // The windowed presentation. The runner owns the loop: it steps the engine at
@@ -48,6 +50,16 @@ class Presenter {
   // --record: the player's input is reported to `r` (app/recorder.h) as it
   // reaches the game; nullptr stops the reports.
   virtual void setRecorder(Recorder* r) { (void)r; }
+
+  // Where the display runs faster than the fixed step, the presenter draws
+  // between steps: the seconds between its drawn frames; 0 where it draws
+  // once a step (the game's own rate or slower).
+  virtual double drawInterval() const { return 0; }
+  // Before each fixed step of a run it presents (where things stood).
+  virtual void beforeStep(Engine& e) { (void)e; }
+  // How far the clock has come from the last step towards the next, for the
+  // frames presented from now on: 0..1, and 1 draws everything as it stands.
+  virtual void setStepPhase(double t) { (void)t; }
 };
 
 using PresenterFactory = std::unique_ptr<Presenter> (*)();

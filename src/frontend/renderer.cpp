@@ -806,14 +806,17 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   tops_.clear();
   levelPlanes_.clear();
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  size_t drawn = 0;  // the object's place in drawnObjects(scan), for the blend between steps
   for (Object* o : scan.meshes) {
+    const size_t index = drawn++;
     const MeshDesc& m = o->mesh;
     int s = static_cast<int>(m.shape) - 1;
     if (s < 0 || s > 3) continue;
-    Vec3 scale = mul(o->lossyScale(), m.size);
+    const Placement at = blend_.at(*o, index);
+    Vec3 scale = mul(at.scale, m.size);
     if (m.shape == MeshDesc::Shape::Plane) scale.y = 1;
-    Quat q = o->rotation();
-    Vec3 p = o->position();
+    Quat q = at.rot;
+    Vec3 p = at.pos;
 
     ShadowCaster sc;
     sc.centre = p;
@@ -852,17 +855,21 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   view::ViewSetup vs;
   rain_ = 0;
   const Object* viewer = nullptr;
+  size_t viewerIndex = scan.meshes.size() + scan.sprites.size();
   if (Camera* cam = activeCameraOf(scan.cameras)) {
     viewer = &cam->object();
+    viewerIndex += static_cast<size_t>(std::find(scan.cameras.begin(), scan.cameras.end(), cam) - scan.cameras.begin());
     vs.fovY = cam->fieldOfView;
     vs.nearPlane = std::max(0.01f, cam->nearPlane);
     vs.farPlane = std::max(vs.nearPlane + 1.0f, cam->farPlane);
   } else if (scan.followCamera) {
     viewer = &scan.followCamera->object();  // a follow rig without a lens: look through it anyway
+    viewerIndex += scan.cameras.size();
   }
   if (viewer) {
-    vs.eye = viewer->position();
-    vs.rot = viewer->rotation();
+    const Placement at = blend_.at(*viewer, viewerIndex);
+    vs.eye = at.pos;
+    vs.rot = at.rot;
     if (auto* r = viewer->get<RainCameraEffect>(); r && r->enabled()) rain_ = std::max(0.0f, r->intensity);
   } else {
     vs = view::defaultView(lo, hi);
@@ -934,14 +941,15 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   for (SpriteRenderer* sr : scan.sprites) {
     const Object& o = sr->object();
     const MeshDesc& m = o.mesh;
-    Vec3 s = o.lossyScale();
+    const Placement at = blend_.at(o, drawn++);
+    Vec3 s = at.scale;
     float lift = 0.01f;
     if (m.shape != MeshDesc::Shape::None) {
       s = mul(s, Vec3{m.size.x, 1, m.size.z});
-      if (m.shape != MeshDesc::Shape::Plane) lift += m.size.y * 0.5f * o.lossyScale().y;
+      if (m.shape != MeshDesc::Shape::Plane) lift += m.size.y * 0.5f * at.scale.y;
     }
-    Quat q = o.rotation();
-    Vec3 centre = o.position() + q * Vec3{0, lift, 0};
+    Quat q = at.rot;
+    Vec3 centre = at.pos + q * Vec3{0, lift, 0};
     Vec3 ax = q * Vec3{s.x * 0.5f, 0, 0}, az = q * Vec3{0, 0, s.z * 0.5f};
     Vec3 half{std::fabs(ax.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(az.y), std::fabs(ax.z) + std::fabs(az.z)};
     if (!view::boxInFrustum(frustum_, centre, half)) {
@@ -985,6 +993,11 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   sunColor_ = sky->sunColor;
 
   gatherParticles(e, scan, dt);
+}
+
+void Renderer::keepPlacements(const SceneScan& scan) {
+  drawnObjects(scan, keptObjects_);
+  blend_.keep(keptObjects_);
 }
 
 void Renderer::gatherParticles(Engine&, const SceneScan& scan, float dt) {

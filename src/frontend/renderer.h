@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontend/gl_api.h"
+#include "frontend/step_blend.h"
 #include "frontend/view_math.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
@@ -151,6 +152,12 @@ class Renderer {
   void prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeight, float dt);
   void draw();
 
+  // Drawing between fixed steps (frontend/step_blend.h): before each step,
+  // where everything drawn stands; then how far the clock has come towards
+  // the next step for the frames prepared after it (1: as things stand).
+  void keepPlacements(const SceneScan& scan);
+  void setStepPhase(float t) { blend_.setPhase(t); }
+
   // The camera's rain-drop effect: intensity of the enabled effect on the
   // active camera's object, 0 when there is none.
   float rainIntensity() const { return rain_; }
@@ -213,6 +220,8 @@ class Renderer {
     unsigned seenFrame = 0;
   };
   std::map<const ParticleEffect*, Effect> effects_;
+  StepBlend blend_;
+  std::vector<const Object*> keptObjects_;
   unsigned frameNo_ = 0;
   std::mt19937 rng_{7};
 };

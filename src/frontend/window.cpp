@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -74,6 +75,9 @@ class WindowPresenter final : public Presenter {
     recorder_ = r;
     pointers_.setRecorder(r);
   }
+  double drawInterval() const override;
+  void beforeStep(Engine& e) override;
+  void setStepPhase(double t) override { renderer_.setStepPhase(static_cast<float>(t)); }
 
  private:
   void handleEvent(Engine& e, const SDL_Event& ev);
@@ -89,6 +93,9 @@ class WindowPresenter final : public Presenter {
   float readTilt() const;
   void relayout(Engine& e);
   void shutdown();
+  void openDisplayPace(const RunOptions& o);
+  void writeFrameShot();
+  bool writePicture(const std::string& file);  // the last frame as PNG
 
   WindowShell shell_;
   SDL_Window* window_ = nullptr;
@@ -120,6 +127,13 @@ class WindowPresenter final : public Presenter {
   Engine* engine_ = nullptr;
   Recorder* recorder_ = nullptr;  // --record
   std::vector<double> frameMs_;
+
+  // The display's pace (see "pace between steps").
+  int stepHz_ = 60;          // the game's fixed steps per second
+  double askedHz_ = 0;       // --display-hz, else the display mode's rate (0: unknown)
+  SceneScan stepScan_;       // what the renderer draws, as it stood before a step
+  std::string frameShots_;   // --frame-shots
+  long frameShotCount_ = 0;
 };
 
 // ---------------------------------------------------------------- opening
@@ -172,7 +186,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, gl_);
-  if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive sync where offered
+  openDisplayPace(o);
   std::string missing;
   if (!gl::load(missing)) {
     error = "OpenGL entry point missing: " + missing;
@@ -538,12 +552,60 @@ bool WindowPresenter::present(Engine& e) {
   Uint64 t2 = SDL_GetPerformanceCounter();
   Uint64 spent = (t1 - t0) + (SDL_GL_GetSwapInterval() == 0 ? t2 - t1 : 0);
   frameMs_.push_back(1000.0 * static_cast<double>(spent) / static_cast<double>(SDL_GetPerformanceFrequency()));
+  if (!frameShots_.empty()) writeFrameShot();
   return !quit_;
+}
+
+// ---------------------------------------------------------------- pace between steps
+
+// The display's own rate drives the swap (adaptive sync where offered); a
+// pace asked for on the command line is kept by the loop's clock instead,
+// since a virtual display's swap would hold it to its own rate.
+void WindowPresenter::openDisplayPace(const RunOptions& o) {
+  stepHz_ = o.fps;
+  frameShots_ = o.frameShots;
+  if (o.displayHz > 0) {
+    askedHz_ = o.displayHz;
+    SDL_GL_SetSwapInterval(0);
+    return;
+  }
+  if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) askedHz_ = mode.refresh_rate;
+}
+
+double WindowPresenter::drawInterval() const {
+  const double hz = shell_.displayHz ? shell_.displayHz() : askedHz_;
+  // A display near the step's rate (a 60 Hz one measured at 61) draws each
+  // step as it stands: today's picture, with no blending to pay for.
+  return hz > 1.2 * stepHz_ ? 1.0 / hz : 0;
+}
+
+void WindowPresenter::beforeStep(Engine& e) {
+  if (drawInterval() <= 0) return;
+  stepScan_.collect(e);
+  renderer_.keepPlacements(stepScan_);
+}
+
+void WindowPresenter::writeFrameShot() {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%05ld.png", frameShotCount_++);
+  if (!writePicture(frameShots_ + name))
+    std::fprintf(stderr, "farm: cannot write the frame %s%s: %s\n", frameShots_.c_str(), name, std::strerror(errno));
 }
 
 // ---------------------------------------------------------------- screenshots and timing
 
 bool WindowPresenter::screenshot(const std::string& file) {
+  if (!writePicture(file)) return false;
+  // Beside the picture, where its controls and the banners were, for the
+  // tests that check nothing a player needs lies under a banner.
+  std::ofstream layout(layoutFileFor(file), std::ios::trunc);
+  layout << layoutReport(ui_, engine_ ? engine_->ads : nullptr, winW_, winH_) << "\n";
+  return static_cast<bool>(layout.flush());
+}
+
+bool WindowPresenter::writePicture(const std::string& file) {
   if (!window_ || frameMs_.empty()) return false;
   // The back buffer is undefined after a swap: draw the last frame again
   // (same instances, same UI draw data) and read it before showing anything.
@@ -575,12 +637,7 @@ bool WindowPresenter::screenshot(const std::string& file) {
   const int err = errno;
   const bool closed = std::fclose(out) == 0;
   if (!written) errno = err;
-  if (!written || !closed) return false;
-  // Beside the picture, where its controls and the banners were, for the
-  // tests that check nothing a player needs lies under a banner.
-  std::ofstream layout(layoutFileFor(file), std::ios::trunc);
-  layout << layoutReport(ui_, engine_ ? engine_->ads : nullptr, winW_, winH_) << "\n";
-  return static_cast<bool>(layout.flush());
+  return written && closed;
 }
 
 double WindowPresenter::clock() const {

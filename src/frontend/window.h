@@ -15,6 +15,9 @@ struct WindowShell {
   // empty: glFinish. A browser's finish waits for nothing (the page reads a
   // pixel back instead where it times its frames).
   std::function<void()> waitForGpu;
+  // The display's frames per second as the shell measures them (0: not
+  // known yet); empty: SDL's display mode, or --display-hz.
+  std::function<double()> displayHz;
 };
 
 std::unique_ptr<Presenter> makeWindowPresenter();
