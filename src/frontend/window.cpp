@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -93,6 +94,7 @@ class WindowPresenter final : public Presenter {
   float readTilt() const;
   void relayout(Engine& e);
   void shutdown();
+  void followDensity();
   void openDisplayPace(const RunOptions& o);
   void writeFrameShot();
   bool writePicture(const std::string& file);  // the last frame as PNG
@@ -133,6 +135,7 @@ class WindowPresenter final : public Presenter {
   double askedHz_ = 0;       // --display-hz, else the display mode's rate (0: unknown)
   SceneScan stepScan_;       // what the renderer draws, as it stood before a step
   std::string frameShots_;   // --frame-shots
+  std::string contentDir_;   // where the fonts are looked for first
   long frameShotCount_ = 0;
 };
 
@@ -208,6 +211,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   int winW = 0, winH = 0, fbW = 0, fbH = 0;
   SDL_GetWindowSize(window_, &winW, &winH);
   SDL_GL_GetDrawableSize(window_, &fbW, &fbH);
+  contentDir_ = o.contentDir;
   fonts_.load(io, winW > 0 ? static_cast<float>(fbW) / static_cast<float>(winW) : 1.0f, o.contentDir);
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
   if (!uiRenderer_.init(io, error)) {
@@ -490,6 +494,7 @@ bool WindowPresenter::present(Engine& e) {
 
   SDL_GetWindowSize(window_, &winW_, &winH_);
   SDL_GL_GetDrawableSize(window_, &fbW_, &fbH_);
+  followDensity();
   relayout(e);
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
@@ -554,6 +559,21 @@ bool WindowPresenter::present(Engine& e) {
   frameMs_.push_back(1000.0 * static_cast<double>(spent) / static_cast<double>(SDL_GetPerformanceFrequency()));
   if (!frameShots_.empty()) writeFrameShot();
   return !quit_;
+}
+
+// ---------------------------------------------------------------- the screen's density
+
+// The window moved to a screen of another density (a page zoomed, or its
+// pixel ratio changed): the text and icons are baked again at the new one,
+// so they stay sharp and keep their size in points.
+void WindowPresenter::followDensity() {
+  if (winW_ <= 0 || fbW_ <= 0) return;  // minimised: no size to go by
+  const float density = static_cast<float>(fbW_) / static_cast<float>(winW_);
+  if (std::fabs(density - fonts_.density) < 0.01f) return;
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  fonts_.load(io, density, contentDir_);
+  uiRenderer_.uploadAtlas(io);
 }
 
 // ---------------------------------------------------------------- pace between steps

@@ -5,9 +5,12 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/runner.h"
@@ -42,6 +45,36 @@ farm::Presenter* gPresenter = nullptr;
 std::string gShownScene;
 bool gScenarioRun = false;
 
+// ---- the display's pace
+// The browser calls the page once a display frame: a 120 Hz phone's page 120
+// times a second. The median of the last intervals between its calls is the
+// display's rate (a dropped frame or a stall moves it little); &hz=N
+// (--display-hz) sets the pace instead, the loop then called on a timer.
+int gAskedHz = 0;
+std::vector<double> gFrameTimes;  // the last calls, milliseconds, oldest first
+
+void notePageFrame() {
+  constexpr size_t kKept = 31;
+  if (gFrameTimes.size() == kKept) gFrameTimes.erase(gFrameTimes.begin());
+  gFrameTimes.push_back(emscripten_get_now());
+}
+
+double measuredDisplayHz() {
+  if (gFrameTimes.size() < 11) return 0;  // not known yet: drawn once a step
+  std::vector<double> d;
+  for (size_t i = 1; i < gFrameTimes.size(); ++i) d.push_back(gFrameTimes[i] - gFrameTimes[i - 1]);
+  std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+  const double ms = d[d.size() / 2];
+  return ms > 0 ? 1000.0 / ms : 0;
+}
+
+int askedDisplayHz(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--display-hz") return std::atoi(argv[i + 1]);
+  return 0;
+}
+// ---- end of the display's pace
+
 std::unique_ptr<farm::Presenter> makePagePresenter() {
   farm::WindowShell shell;
   shell.tilt = [] { return page_tilt(); };
@@ -54,6 +87,8 @@ std::unique_ptr<farm::Presenter> makePagePresenter() {
       unsigned char px[4];
       farm::gl::ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     };
+  // Free play draws at the display's pace; a scenario run draws each step.
+  if (!gScenarioRun && gAskedHz <= 0) shell.displayHz = [] { return measuredDisplayHz(); };
   auto p = farm::makeWindowPresenter(std::move(shell));
   gPresenter = p.get();
   return p;
@@ -78,6 +113,7 @@ void tellScene() {
 }
 
 void frame() {
+  notePageFrame();
   // Held upright, the page's notice covers the game, which waits until the
   // phone is turned back.
   if (page_upright()) return;
@@ -191,6 +227,7 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
 int main(int argc, char** argv) {
   farm::setAutoplayDriver(&farm::playAllLevels);
   for (int i = 1; i < argc; ++i) gScenarioRun = gScenarioRun || std::string(argv[i]) == "--scenario";
+  gAskedHz = askedDisplayHz(argc, argv);
   if (int code = farm::startRun(argc, argv, &makePagePresenter, gRun); code >= 0) {
     page_ended(code);
     return code;
@@ -200,6 +237,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   gRun->setQuitIgnored(true);  // a page has nothing to quit to: the game stays where it is
-  emscripten_set_main_loop(frame, 0, 0);
+  emscripten_set_main_loop(frame, gAskedHz > 0 ? gAskedHz : 0, 0);
   return 0;
 }
