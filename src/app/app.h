@@ -29,6 +29,10 @@ struct RunOptions {
   int width = 1280, height = 720;  // --size WxH: the window's size in pixels
   int displayHz = 0;          // --display-hz N: the pace frames are drawn at (0: the display's own)
   std::string frameShots;     // --frame-shots DIR: every drawn frame as a PNG (windowed)
+  // --render-scale: the 3D scene's linear scale, held (0.5..1), or 0 to
+  // follow the GPU; < 0 when not given: a player's free play follows the
+  // GPU, a run that plays a script or writes pictures draws at full scale.
+  float renderScale = -1;
 };
 
 // The windowed presentation. The runner owns the loop: it steps the engine at
@@ -60,6 +64,8 @@ class Presenter {
   // How far the clock has come from the last step towards the next, for the
   // frames presented from now on: 0..1, and 1 draws everything as it stands.
   virtual void setStepPhase(double t) { (void)t; }
+  // The 3D scene's linear scale in the last frame (1: full).
+  virtual double sceneScale() const { return 1; }
 };
 
 using PresenterFactory = std::unique_ptr<Presenter> (*)();

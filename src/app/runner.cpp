@@ -119,6 +119,12 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
       ->check(CLI::Range(1, 1000));
   app.add_option("--frame-shots", o.frameShots, "Windowed: write every drawn frame to DIR as frame-NNNNN.png")
       ->type_name("DIR");
+  std::string renderScale;
+  auto* renderScaleOption =
+      app.add_option("--render-scale", renderScale,
+                     "Windowed: the 3D scene's linear scale, 0.5 to 1, or 'auto' to follow the GPU's time "
+                     "(default: auto in free play, 1 where a script plays or pictures are written)")
+          ->type_name("S|auto");
   app.add_option("--record", o.record,
                  "Windowed: write what the player does to FILE as a scenario that --scenario replays")
       ->type_name("FILE");
@@ -150,6 +156,13 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
   if (o.headless && !o.record.empty()) return usage("--record needs a window");
   if (o.headless && o.displayHz > 0) return usage("--display-hz needs a window (a headless run draws nothing)");
   if (o.headless && !o.frameShots.empty()) return usage("--frame-shots needs a window (a headless run draws nothing)");
+  if (renderScaleOption->count() > 0) {
+    if (o.headless) return usage("--render-scale needs a window (a headless run draws nothing)");
+    static const std::regex number("(0?[.][5-9][0-9]*|1([.]0*)?)");
+    if (renderScale == "auto") o.renderScale = 0;
+    else if (std::regex_match(renderScale, number)) o.renderScale = std::stof(renderScale);
+    else return usage("--render-scale takes 'auto' or a scale from 0.5 to 1; got '" + renderScale + "'");
+  }
   if (sizeOption->count() > 0) {
     if (o.headless) return usage("--size needs a window (a headless run has no window size)");
     if (!parseWindowSize(size, o.width, o.height))

@@ -645,6 +645,7 @@ bool Renderer::init(std::string& error) {
 void Renderer::shutdown() {
   if (!ready_) return;
   ready_ = false;
+  dropScaledTarget();
   for (auto& s : shapes_) s->copies.destroy();
   shapes_.clear();
   shadowQuads_.destroy();
@@ -1033,7 +1034,8 @@ void Renderer::gatherParticles(Engine&, const SceneScan& scan, float dt) {
 
 void Renderer::draw() {
   if (!ready_) return;
-  gl::Viewport(0, 0, fbW_, fbH_);
+  const bool scaled = bindScaledTarget();
+  gl::Viewport(0, 0, drawW_, drawH_);
   gl::ClearColor(skyHorizon_.x, skyHorizon_.y, skyHorizon_.z, 1);
   gl::DepthMask(GL_TRUE);
   // Stencil too, though nothing uses it: where depth and stencil share a
@@ -1133,6 +1135,62 @@ void Renderer::draw() {
   gl::Disable(GL_BLEND);
   gl::BindVertexArray(0);
   gl::UseProgram(0);
+  if (scaled) showScaledTarget();
+}
+
+// ---------------------------------------------------------------- the scene at a lower scale
+
+bool Renderer::bindScaledTarget() {
+  drawW_ = fbW_;
+  drawH_ = fbH_;
+  if (sceneScale_ >= 1) {
+    dropScaledTarget();  // back at full: its memory is not kept for a maybe
+    return false;
+  }
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(fbW_) * sceneScale_)));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(fbH_) * sceneScale_)));
+  if (!sceneFbo_ || w != sceneW_ || h != sceneH_) {
+    dropScaledTarget();
+    gl::GenFramebuffers(1, &sceneFbo_);
+    gl::GenRenderbuffers(1, &sceneColour_);
+    gl::GenRenderbuffers(1, &sceneDepth_);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, sceneColour_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      dropScaledTarget();
+      return false;  // drawn at full scale
+    }
+    sceneW_ = w;
+    sceneH_ = h;
+  }
+  gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  drawW_ = w;
+  drawH_ = h;
+  return true;
+}
+
+void Renderer::showScaledTarget() {
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl::BlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::Viewport(0, 0, fbW_, fbH_);
+}
+
+void Renderer::dropScaledTarget() {
+  if (sceneFbo_) gl::DeleteFramebuffers(1, &sceneFbo_);
+  if (sceneColour_) gl::DeleteRenderbuffers(1, &sceneColour_);
+  if (sceneDepth_) gl::DeleteRenderbuffers(1, &sceneDepth_);
+  sceneFbo_ = sceneColour_ = sceneDepth_ = 0;
+  sceneW_ = sceneH_ = 0;
 }
 
 }  // namespace farm

@@ -158,6 +158,12 @@ class Renderer {
   void keepPlacements(const SceneScan& scan);
   void setStepPhase(float t) { blend_.setPhase(t); }
 
+  // The 3D scene's linear scale (frontend/resolution_scale.h): below 1 it
+  // is drawn into a smaller picture, then stretched over the framebuffer
+  // for the UI to be drawn over at full density; 1 draws straight into it.
+  void setSceneScale(float s) { sceneScale_ = s; }
+  float sceneScale() const { return sceneScale_; }
+
   // The camera's rain-drop effect: intensity of the enabled effect on the
   // active camera's object, 0 when there is none.
   float rainIntensity() const { return rain_; }
@@ -175,6 +181,11 @@ class Renderer {
     float color[4];
   };
   void buildShapes();
+  // The smaller picture at this frame's scale, bound; false at full scale
+  // (the framebuffer is drawn into) or where it cannot be made.
+  bool bindScaledTarget();
+  void showScaledTarget();
+  void dropScaledTarget();
   void gatherParticles(Engine& e, const SceneScan& scan, float dt);
 
   bool ready_ = false;
@@ -221,6 +232,10 @@ class Renderer {
   };
   std::map<const ParticleEffect*, Effect> effects_;
   StepBlend blend_;
+  float sceneScale_ = 1;
+  GLuint sceneFbo_ = 0, sceneColour_ = 0, sceneDepth_ = 0;
+  int sceneW_ = 0, sceneH_ = 0;  // of the smaller picture
+  int drawW_ = 1, drawH_ = 1;    // what the scene is drawn at this frame
   std::vector<const Object*> keptObjects_;
   unsigned frameNo_ = 0;
   std::mt19937 rng_{7};

@@ -31,9 +31,11 @@
 #include "frontend/banner_clearance.h"
 #include "frontend/driving_controls.h"
 #include "frontend/gl_api.h"
+#include "frontend/gpu_timer.h"
 #include "frontend/pointer_input.h"
 #include "frontend/rain_overlay.h"
 #include "frontend/renderer.h"
+#include "frontend/resolution_scale.h"
 #include "frontend/scene_scan.h"
 #include "frontend/shortcuts.h"
 #include "frontend/ui_layout.h"
@@ -77,8 +79,10 @@ class WindowPresenter final : public Presenter {
     pointers_.setRecorder(r);
   }
   double drawInterval() const override;
+  double displayHz() const;  // 0: not known
   void beforeStep(Engine& e) override;
   void setStepPhase(double t) override { renderer_.setStepPhase(static_cast<float>(t)); }
+  double sceneScale() const override { return renderer_.sceneScale(); }
 
  private:
   void handleEvent(Engine& e, const SDL_Event& ev);
@@ -95,6 +99,8 @@ class WindowPresenter final : public Presenter {
   void relayout(Engine& e);
   void shutdown();
   void followDensity();
+  void openSceneScale(const RunOptions& o);
+  void followGpu();
   void openDisplayPace(const RunOptions& o);
   void writeFrameShot();
   bool writePicture(const std::string& file);  // the last frame as PNG
@@ -136,6 +142,11 @@ class WindowPresenter final : public Presenter {
   SceneScan stepScan_;       // what the renderer draws, as it stood before a step
   std::string frameShots_;   // --frame-shots
   std::string contentDir_;   // where the fonts are looked for first
+
+  // The 3D scene's scale (see "the scene's scale").
+  ResolutionScale sceneScale_;
+  GpuTimer gpuTimer_;
+  std::vector<float> gpuMs_;  // the GPU's times measured, for the figure at exit
   long frameShotCount_ = 0;
 };
 
@@ -201,6 +212,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
     shutdown();
     return false;
   }
+  openSceneScale(o);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -272,6 +284,7 @@ void WindowPresenter::shutdown() {
     imgui_ = false;
   }
   if (gl_) {
+    gpuTimer_.shutdown();
     renderer_.shutdown();
     SDL_GL_DeleteContext(gl_);
     gl_ = nullptr;
@@ -285,6 +298,13 @@ void WindowPresenter::shutdown() {
 WindowPresenter::~WindowPresenter() {
   if (!frameMs_.empty())
     std::fprintf(stderr, "median frame %.2f ms over %zu frames\n", medianFrameMs(), frameMs_.size());
+  if (!frameMs_.empty() && sceneScale_.adaptive()) {
+    std::vector<float> v(gpuMs_);
+    if (!v.empty()) std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    std::fprintf(stderr, "scene scale %.4f at the end (following the GPU: its median %.2f ms over %zu frames)\n",
+                 static_cast<double>(sceneScale_.scale()), v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]),
+                 v.size());
+  }
   shutdown();
 }
 
@@ -527,11 +547,13 @@ bool WindowPresenter::present(Engine& e) {
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return !quit_;  // nothing to show
 
   if (shell_.waitForGpu) shell_.waitForGpu();  // the last frame's showing is not this frame's cost
+  followGpu();
   Uint64 t0 = SDL_GetPerformanceCounter();
   renderer_.prepare(e, scan_, fbW_, fbH_, dt * e.timeScale());
   rain_.step(renderer_.rainIntensity(), dt, ui_.fit());
   // The 3D goes to the rasteriser first: a software one draws its opaque
   // part while this thread builds the UI.
+  gpuTimer_.begin(renderer_.sceneScale());
   renderer_.draw();
 
   ImGui_ImplSDL2_NewFrame();
@@ -547,6 +569,7 @@ bool WindowPresenter::present(Engine& e) {
   adOverlay_.paint(dl, e.ads, fonts_, ui_.fit());
   ImGui::Render();
   uiRenderer_.draw(ImGui::GetDrawData());
+  gpuTimer_.end();
   // The frame's cost is the CPU work plus the GPU finishing it, and the swap
   // itself when it does not wait for the display (with vsync the swap's wait
   // is the display's pace, not the frame's cost).
@@ -576,6 +599,34 @@ void WindowPresenter::followDensity() {
   uiRenderer_.uploadAtlas(io);
 }
 
+// ---------------------------------------------------------------- the scene's scale
+
+// A player's free play follows the GPU; a run that plays a script or writes
+// pictures draws at full scale (its pictures stay as they were), unless
+// --render-scale says otherwise.
+void WindowPresenter::openSceneScale(const RunOptions& o) {
+  const bool picturesOrScript = !o.scenario.empty() || o.autoplay || !o.screenshot.empty() || !o.frameShots.empty();
+  const float asked = o.renderScale >= 0 ? o.renderScale : picturesOrScript ? 1.0f : 0.0f;
+  if (asked > 0) sceneScale_.setFixed(asked);
+  else sceneScale_.setAdaptive();
+  if (sceneScale_.adaptive() && !gpuTimer_.init())
+    sceneScale_.setFixed(1);  // no GPU time to follow: full scale
+  renderer_.setSceneScale(sceneScale_.scale());
+}
+
+// The GPU's time for a recent frame against the display's interval; the
+// scale for the frame about to be drawn.
+void WindowPresenter::followGpu() {
+  float ms = 0, drawnAt = 1;
+  // The display's interval; the step's where the display is not known.
+  const double hz = displayHz() > 0 ? displayHz() : stepHz_;
+  if (gpuTimer_.take(ms, drawnAt)) {
+    sceneScale_.measured(ms, drawnAt, static_cast<float>(1000 / hz));
+    if (gpuMs_.size() < 100000) gpuMs_.push_back(ms);
+  }
+  renderer_.setSceneScale(sceneScale_.scale());
+}
+
 // ---------------------------------------------------------------- pace between steps
 
 // The display's own rate drives the swap (adaptive sync where offered); a
@@ -594,11 +645,13 @@ void WindowPresenter::openDisplayPace(const RunOptions& o) {
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) askedHz_ = mode.refresh_rate;
 }
 
+double WindowPresenter::displayHz() const { return shell_.displayHz ? shell_.displayHz() : askedHz_; }
+
 double WindowPresenter::drawInterval() const {
-  const double hz = shell_.displayHz ? shell_.displayHz() : askedHz_;
+  const double hz = displayHz();
   // A display near the step's rate (a 60 Hz one measured at 61) draws each
   // step as it stands: today's picture, with no blending to pay for.
-  return hz > 1.2 * stepHz_ ? 1.0 / hz : 0;
+  return hz > 1.2 * stepHz_ && !shell_.oncePerStep ? 1.0 / hz : 0;
 }
 
 void WindowPresenter::beforeStep(Engine& e) {

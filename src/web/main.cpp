@@ -53,10 +53,15 @@ bool gScenarioRun = false;
 int gAskedHz = 0;
 std::vector<double> gFrameTimes;  // the last calls, milliseconds, oldest first
 
+std::vector<float> gIntervals;  // since the measure last read them (farm_frame_intervals)
+
 void notePageFrame() {
   constexpr size_t kKept = 31;
+  const double now = emscripten_get_now();
+  if (!gFrameTimes.empty() && gIntervals.size() < 100000)
+    gIntervals.push_back(static_cast<float>(now - gFrameTimes.back()));
   if (gFrameTimes.size() == kKept) gFrameTimes.erase(gFrameTimes.begin());
-  gFrameTimes.push_back(emscripten_get_now());
+  gFrameTimes.push_back(now);
 }
 
 double measuredDisplayHz() {
@@ -89,6 +94,7 @@ std::unique_ptr<farm::Presenter> makePagePresenter() {
     };
   // Free play draws at the display's pace; a scenario run draws each step.
   if (!gScenarioRun && gAskedHz <= 0) shell.displayHz = [] { return measuredDisplayHz(); };
+  shell.oncePerStep = gScenarioRun;
   auto p = farm::makeWindowPresenter(std::move(shell));
   gPresenter = p.get();
   return p;
@@ -157,6 +163,23 @@ EMSCRIPTEN_KEEPALIVE double farm_frames() {
 }
 
 EMSCRIPTEN_KEEPALIVE double farm_median_frame_ms() { return gPresenter ? gPresenter->medianFrameMs() : 0; }
+
+// The intervals between the page's free-play frames since the last call, in
+// milliseconds, one a line; the call starts the next count.
+EMSCRIPTEN_KEEPALIVE const char* farm_frame_intervals() {
+  static std::string out;
+  out.clear();
+  char buf[32];
+  for (float ms : gIntervals) {
+    std::snprintf(buf, sizeof buf, "%.3f\n", static_cast<double>(ms));
+    out += buf;
+  }
+  gIntervals.clear();
+  return out.c_str();
+}
+
+// The 3D scene's linear scale in the last frame (1: full).
+EMSCRIPTEN_KEEPALIVE double farm_scene_scale() { return gPresenter ? gPresenter->sceneScale() : 1; }
 
 // The driven vehicle's position as "x y z", or "" when none is driven.
 EMSCRIPTEN_KEEPALIVE const char* farm_vehicle_position() {
