@@ -17,6 +17,9 @@ void ResolutionScale::setAdaptive() {
   tryingHigher_ = false;
   wait_ = 0;
   nextWait_ = 1;
+  cameDownFrom_ = -1;
+  downWait_ = 0;
+  nextDownWait_ = 1;
 }
 
 void ResolutionScale::measured(float gpuMs, float drawnAt, float intervalMs) {
@@ -38,7 +41,23 @@ void ResolutionScale::measured(float gpuMs, float drawnAt, float intervalMs) {
     return median * k * k;
   };
   int to = level_;
+  // A way down that saved too little: back to where it came from, and the
+  // next try down waits twice as long.
+  const bool paid = cameDownFrom_ < 0 || median < kPaid * cameDownMs_;
+  const int from = cameDownFrom_;
+  cameDownFrom_ = -1;
+  if (!paid) {
+    nextDownWait_ = std::min(2 * nextDownWait_, kMaxWait);
+    downWait_ = nextDownWait_;
+    level_ = from;
+    return;
+  }
+  if (from >= 0) nextDownWait_ = 1;
   if (median > kOver * intervalMs) {
+    if (downWait_ > 0) {
+      --downWait_;
+      return;
+    }
     // A try up that did not hold: the next one waits twice as long.
     if (tryingHigher_) {
       nextWait_ = std::min(2 * nextWait_, kMaxWait);
@@ -46,6 +65,10 @@ void ResolutionScale::measured(float gpuMs, float drawnAt, float intervalMs) {
     }
     tryingHigher_ = false;
     while (to > 0 && predicted(to) > kOver * intervalMs) --to;
+    if (to < level_) {
+      cameDownFrom_ = level_;
+      cameDownMs_ = median;
+    }
   } else {
     if (tryingHigher_) nextWait_ = 1;  // it held
     tryingHigher_ = false;

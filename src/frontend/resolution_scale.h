@@ -37,6 +37,8 @@ class ResolutionScale {
   // Judgings waited at most before trying higher again, after tries that
   // came back over the budget (a GPU whose time hardly goes with the pixels).
   static constexpr int kMaxWait = 64;
+  // A way down pays where it takes at least a tenth off the GPU's time.
+  static constexpr float kPaid = 0.9f;
 
  private:
   bool adaptive_ = true;
@@ -45,6 +47,12 @@ class ResolutionScale {
   std::vector<float> recent_;  // GPU times at the current level
   bool tryingHigher_ = false;  // the last change went up and is not judged yet
   int wait_ = 0, nextWait_ = 1;  // judgings before the next try up
+  // The last change went down, from this level taking this long: judged by
+  // whether it paid (a GPU whose time is not the pixels', or a stretched
+  // picture costing more than it saves, gets its full scale back).
+  int cameDownFrom_ = -1;
+  float cameDownMs_ = 0;
+  int downWait_ = 0, nextDownWait_ = 1;  // judgings before the next try down
 };
 
 }  // namespace farm

@@ -68,6 +68,21 @@ TEST(ResolutionScale, ClimbsBackWhereTheGpusTimeHardlyGoesWithThePixels) {
   EXPECT_LE(frames, static_cast<int>(ResolutionScale::kLevels * ResolutionScale::kFrames));
 }
 
+TEST(ResolutionScale, GivesBackTheFullScaleWhereGoingDownDoesNotPay) {
+  // Over the budget whatever the scale, and slower still stretched (a
+  // software GPU that pays more for the stretch than it saves): mostly full.
+  ResolutionScale r;
+  int lowered = 0;
+  const int total = 3000;
+  for (int i = 0; i < total; ++i) {
+    const float s = r.scale();
+    if (s < 1) ++lowered;
+    r.measured(s < 1 ? 30.0f : 20.0f, s, kInterval);
+  }
+  EXPECT_FLOAT_EQ(r.scale(), 1);
+  EXPECT_LT(lowered, total / 10);
+}
+
 TEST(ResolutionScale, TriesUpLessOftenWhereTheNextLevelDoesNotFit) {
   // Full scale is just over the budget, every level below it within room:
   // each try at full comes back over, and the tries thin out.
