@@ -101,6 +101,7 @@ class WindowPresenter final : public Presenter {
   void followDensity();
   void openSceneScale(const RunOptions& o);
   void followGpu();
+  bool waitsForGpu() const;  // each frame's time includes the GPU's drawing of it
   void openDisplayPace(const RunOptions& o);
   void writeFrameShot();
   bool writePicture(const std::string& file);  // the last frame as PNG
@@ -146,7 +147,8 @@ class WindowPresenter final : public Presenter {
   // The 3D scene's scale (see "the scene's scale").
   ResolutionScale sceneScale_;
   GpuTimer gpuTimer_;
-  std::vector<float> gpuMs_;  // the GPU's times measured, for the figure at exit
+  std::vector<float> gpuMs_;  // the times followed, for the figure at exit
+  float lastDrawnScale_ = 1;  // the scene's scale in the last frame
   long frameShotCount_ = 0;
 };
 
@@ -301,7 +303,7 @@ WindowPresenter::~WindowPresenter() {
   if (!frameMs_.empty() && sceneScale_.adaptive()) {
     std::vector<float> v(gpuMs_);
     if (!v.empty()) std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    std::fprintf(stderr, "scene scale %.4f at the end (following the GPU: its median %.2f ms over %zu frames)\n",
+    std::fprintf(stderr, "scene scale %.4f at the end (following the GPU: a median %.2f ms over %zu frames)\n",
                  static_cast<double>(sceneScale_.scale()), v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]),
                  v.size());
   }
@@ -553,7 +555,8 @@ bool WindowPresenter::present(Engine& e) {
   rain_.step(renderer_.rainIntensity(), dt, ui_.fit());
   // The 3D goes to the rasteriser first: a software one draws its opaque
   // part while this thread builds the UI.
-  gpuTimer_.begin(renderer_.sceneScale());
+  lastDrawnScale_ = renderer_.sceneScale();
+  gpuTimer_.begin(lastDrawnScale_);
   renderer_.draw();
 
   ImGui_ImplSDL2_NewFrame();
@@ -609,22 +612,39 @@ void WindowPresenter::openSceneScale(const RunOptions& o) {
   const float asked = o.renderScale >= 0 ? o.renderScale : picturesOrScript ? 1.0f : 0.0f;
   if (asked > 0) sceneScale_.setFixed(asked);
   else sceneScale_.setAdaptive();
-  if (sceneScale_.adaptive() && !gpuTimer_.init())
+  if (sceneScale_.adaptive() && !gpuTimer_.init() && !waitsForGpu())
     sceneScale_.setFixed(1);  // no GPU time to follow: full scale
   renderer_.setSceneScale(sceneScale_.scale());
 }
 
 // The GPU's time for a recent frame against the display's interval; the
 // scale for the frame about to be drawn.
+// Where each frame waits for the GPU (the desktop's finish, the page's read
+// back in a scenario), the frame's own time is what must fit, the stretch
+// of a smaller picture included; where it does not wait (the page's free
+// play), the timer's GPU time.
 void WindowPresenter::followGpu() {
   float ms = 0, drawnAt = 1;
   // The display's interval; the step's where the display is not known.
   const double hz = displayHz() > 0 ? displayHz() : stepHz_;
-  if (gpuTimer_.take(ms, drawnAt)) {
-    sceneScale_.measured(ms, drawnAt, static_cast<float>(1000 / hz));
-    if (gpuMs_.size() < 100000) gpuMs_.push_back(ms);
+  const bool timed = gpuTimer_.take(ms, drawnAt);
+  if (waitsForGpu() && !frameMs_.empty()) {
+    ms = static_cast<float>(frameMs_.back());
+    drawnAt = lastDrawnScale_;
+  } else if (!timed) {
+    return renderer_.setSceneScale(sceneScale_.scale());
   }
+  sceneScale_.measured(ms, drawnAt, static_cast<float>(1000 / hz));
+  if (gpuMs_.size() < 100000) gpuMs_.push_back(ms);
   renderer_.setSceneScale(sceneScale_.scale());
+}
+
+bool WindowPresenter::waitsForGpu() const {
+#ifdef FARM_GLES
+  return static_cast<bool>(shell_.waitForGpu);  // a browser's finish waits for nothing
+#else
+  return true;
+#endif
 }
 
 // ---------------------------------------------------------------- pace between steps

@@ -13,6 +13,13 @@
 // compositing and headless Chromium's read-back of each shown frame
 // included, held to the display's 60 Hz.
 //
+// Then the phone's frame at a 120 Hz display, each figure beside its target
+// (met, or missed by how much): the drawn level frame at DPR 3 with the 3D
+// scale following the GPU (and the scale it settled at), at DPR 1 and DPR 3
+// at full scale, all budgeted for 120 Hz (&hz=120); and free play at
+// &hz=120: the median interval between the page's own frames, the share of
+// them over 8.3 ms, and the page's CPU side of a frame.
+//
 //   NODE_PATH=$(scripts/web --node) node tests/web/web_measure.js SOURCE BUILD_WEB FARM [LEVEL]
 'use strict';
 const fs = require('fs');
@@ -90,8 +97,9 @@ async function phoneFrameTargets(browser, base, scn) {
     await page.goto(`${base}/index.html?scenario=/extra/${path.basename(scn)}&frames=602&scale=${scale}&hz=120`);
     await page.waitForFunction(() => window.farmPage && farmPage.exitCode !== null, { timeout: 900000 });
     const m = (lines.find((l) => l.startsWith('median frame')) || '').match(/median frame ([0-9.]+) ms over (\d+)/);
-    const settled = (lines.find((l) => l.startsWith('scene scale')) || '').match(/scene scale ([0-9.]+)/);
-    const label = scale === 'auto' ? `3D scale following the GPU, settled at ${settled ? (+settled[1]).toFixed(4) : '?'}`
+    const settled = (lines.find((l) => l.startsWith('scene scale')) || '').match(/scene scale ([0-9.]+).*median ([0-9.]+) ms/);
+    const label = scale === 'auto' ? `3D scale following the GPU, settled at ${settled ? (+settled[1]).toFixed(4) : '?'}` +
+                                     ` (the frames it followed: median ${settled ? settled[2] : '?'} ms)`
                                    : 'full scale';
     if (m) target(`drawn level ${level} frame, 844x390 at DPR ${dpr}, ${label} (${m[2]} frames)`, +m[1], 'ms', 8.3);
     else console.log(`drawn level ${level} frame at DPR ${dpr}: no frame figure`);
@@ -132,7 +140,9 @@ async function phoneFrameTargets(browser, base, scn) {
   const over = d.filter((v) => v > budget).length / d.length;
   target(`free play at &hz=120, level ${level}, 844x390 at DPR 3 (3D scale ${scale.toFixed(4)}): median frame interval ` +
          `over ${d.length} frames`, d[d.length >> 1], 'ms', 8.3);
-  console.log(`  share of those frames over 8.3 ms: ${(over * 100).toFixed(1)}%`);
+  const mean = d.reduce((a, b) => a + b, 0) / d.length;
+  console.log(`  share of those frames over 8.3 ms: ${(over * 100).toFixed(1)}%; mean interval ${mean.toFixed(2)} ms, ` +
+              `90th percentile ${d[Math.floor(d.length * 0.9)].toFixed(2)} ms`);
   target('the page\'s CPU side of a frame (free play at &hz=120, menus included)', await call('farm_median_frame_ms'), 'ms', 1);
   await page.close();
 }
