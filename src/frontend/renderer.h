@@ -156,7 +156,13 @@ class Renderer {
   // where everything drawn stands; then how far the clock has come towards
   // the next step for the frames prepared after it (1: as things stand).
   void keepPlacements(const SceneScan& scan);
-  void setStepPhase(float t) { blend_.setPhase(t); }
+  // At 1 (drawing as things stand: the display no faster than the step)
+  // what was kept is dropped, so that blending taken up again later starts
+  // from the next step's placements, never from long gone ones.
+  void setStepPhase(float t) {
+    if (t >= 1) blend_.clear();
+    else blend_.setPhase(t);
+  }
 
   // The 3D scene's linear scale (frontend/resolution_scale.h): below 1 it
   // is drawn into a smaller picture, then stretched over the framebuffer

@@ -140,3 +140,23 @@ TEST(StepBlend, TheRendererDrawsTheViewFromTheBlendedCamera) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(blended.viewProj().at(r, c), halfway.viewProj().at(r, c), 1e-4f);
 }
+
+TEST(StepBlend, BlendingTakenUpAgainStartsFromTheNextStep) {
+  registerPlatformTypes();
+  Scene s;
+  s.box("Ground", {0, -1, 5});
+  Object& cam = s.e.createObject("Camera", nullptr, true);
+  cam.add<Camera>();
+  Renderer r;
+  s.scan.collect(s.e);
+  r.keepPlacements(s.scan);
+  r.setStepPhase(1);  // the display fell to the step's rate: drawn as things stand
+  cam.setLocalPosition({0, 0, 3});  // steps go by, nothing kept
+  s.scan.collect(s.e);
+  r.setStepPhase(0.5f);  // faster again, before the next step kept anything
+  r.prepare(s.e, s.scan, 1280, 720, 1.0f / 60);
+  Renderer asItStands;
+  asItStands.prepare(s.e, s.scan, 1280, 720, 1.0f / 60);
+  for (int row = 0; row < 4; ++row)
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(r.viewProj().at(row, c), asItStands.viewProj().at(row, c));
+}
