@@ -74,6 +74,38 @@ function serve(extraDir) {
 
 const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 
+// Free play in the page's own frame loop at `url`: the level reached through
+// the menu by touch with the level already current in the store, the
+// throttle held down by a finger. The page, its calls and the held finger.
+async function levelDriven(browser, url, dpr) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: { ...PHONE, deviceScaleFactor: dpr }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+  await page.evaluateOnNewDocument((l) => {
+    localStorage.setItem('farm/LevelNumberCottonMode', String(l));
+    localStorage.setItem('farm/LevelsUnlockedCottonMode', String(l));
+  }, level);
+  await page.goto(url);
+  await page.waitForFunction(() => window.farmPage && farmPage.scenes.MainMenu, { timeout: 60000 });
+  const call = (n, t = 'number', at = [], a = []) => page.evaluate((n2, t2, at2, a2) => Module.ccall(n2, t2, at2, a2), n, t, at, a);
+  const controls = async () => Object.fromEntries((await call('farm_controls', 'string')).trim().split('\n')
+    .map((l) => l.split(' ')).map(([k, x, y]) => [k, { x: +x, y: +y }]));
+  const tap = async (suffix) => {
+    for (let i = 0; i < 100; i++) {
+      const c = await controls();
+      if (await call('farm_ad_showing')) await page.touchscreen.tap(c['ad-close'].x, c['ad-close'].y);
+      const k = Object.keys(c).find((n) => n.endsWith('/' + suffix) || n === suffix);
+      if (k) { await page.touchscreen.tap(c[k].x, c[k].y); return c[k]; }
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    throw new Error('no ' + suffix + ' among ' + Object.keys(await controls()).join(' '));
+  };
+  for (const c of ['play_button', 'garage_play', 'mode_cotton', `level${level}`]) await tap(c);
+  await page.waitForFunction(() => farmPage.scene === 'GamePlay', { timeout: 60000 });
+  const gas = await tap('drive:gas');
+  const held = await page.touchscreen.touchStart(gas.x, gas.y);
+  return { page, call, held };
+}
+
 // ---- the phone's frame at a 120 Hz display: figures beside their targets
 // One line each: the figure, its target, met or MISSED (by how much).
 function target(what, value, unit, limit) {
@@ -106,31 +138,7 @@ async function phoneFrameTargets(browser, base, scn) {
     await page.close();
   }
 
-  const page = await browser.newPage();
-  await page.emulate({ viewport: PHONE, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
-  await page.evaluateOnNewDocument((l) => {
-    localStorage.setItem('farm/LevelNumberCottonMode', String(l));
-    localStorage.setItem('farm/LevelsUnlockedCottonMode', String(l));
-  }, level);
-  await page.goto(base + '/index.html?hz=120');
-  await page.waitForFunction(() => window.farmPage && farmPage.scenes.MainMenu, { timeout: 60000 });
-  const call = (n, t = 'number') => page.evaluate((n2, t2) => Module.ccall(n2, t2, [], []), n, t);
-  const controls = async () => Object.fromEntries((await call('farm_controls', 'string')).trim().split('\n')
-    .map((l) => l.split(' ')).map(([k, x, y]) => [k, { x: +x, y: +y }]));
-  const tap = async (suffix) => {
-    for (let i = 0; i < 100; i++) {
-      const c = await controls();
-      if (await call('farm_ad_showing')) await page.touchscreen.tap(c['ad-close'].x, c['ad-close'].y);
-      const k = Object.keys(c).find((n) => n.endsWith('/' + suffix) || n === suffix);
-      if (k) { await page.touchscreen.tap(c[k].x, c[k].y); return c[k]; }
-      await new Promise((r) => setTimeout(r, 200));
-    }
-    throw new Error('no ' + suffix);
-  };
-  for (const c of ['play_button', 'garage_play', 'mode_cotton', `level${level}`]) await tap(c);
-  await page.waitForFunction(() => farmPage.scene === 'GamePlay', { timeout: 60000 });
-  const gas = await tap('drive:gas');
-  const held = await page.touchscreen.touchStart(gas.x, gas.y);
+  const { page, call, held } = await levelDriven(browser, `${base}/index.html?hz=120`, 3);
   await new Promise((r) => setTimeout(r, 2000));  // under way, the scale settled
   await call('farm_frame_intervals', 'string');
   await new Promise((r) => setTimeout(r, 10000));
@@ -175,34 +183,7 @@ async function phoneFrameTargets(browser, base, scn) {
     // throttle held, and the browser's frame intervals (requestAnimationFrame)
     // over 10 s: what a player sees, GPU and compositing included.
     for (const dpr of [3, 1]) {
-      const page = await browser.newPage();
-      await page.emulate({ viewport: { ...PHONE, deviceScaleFactor: dpr }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
-      await page.evaluateOnNewDocument((l) => {
-        localStorage.setItem('farm/LevelNumberCottonMode', String(l));
-        localStorage.setItem('farm/LevelsUnlockedCottonMode', String(l));
-      }, level);
-      await page.goto(base + '/index.html');
-      await page.waitForFunction(() => window.farmPage && farmPage.scenes.MainMenu, { timeout: 60000 });
-      const call = (n, t = 'number', at = [], a = []) => page.evaluate((n2, t2, at2, a2) => Module.ccall(n2, t2, at2, a2), n, t, at, a);
-      const controls = async () => Object.fromEntries((await call('farm_controls', 'string')).trim().split('\n')
-        .map((l) => l.split(' ')).map(([k, x, y]) => [k, { x: +x, y: +y }]));
-      const tap = async (suffix) => {
-        for (let i = 0; i < 100; i++) {
-          const c = await controls();
-          if (await call('farm_ad_showing')) await page.touchscreen.tap(c['ad-close'].x, c['ad-close'].y);
-          const k = Object.keys(c).find((n) => n.endsWith('/' + suffix) || n === suffix);
-          if (k) { await page.touchscreen.tap(c[k].x, c[k].y); return c[k]; }
-          await new Promise((r) => setTimeout(r, 200));
-        }
-        throw new Error('no ' + suffix + ' among ' + Object.keys(await controls()).join(' '));
-      };
-      await tap('play_button');
-      await tap('garage_play');
-      await tap('mode_cotton');
-      await tap(`level${level}`);
-      await page.waitForFunction(() => farmPage.scene === 'GamePlay', { timeout: 60000 });
-      const gas = await tap('drive:gas');
-      const held = await page.touchscreen.touchStart(gas.x, gas.y);
+      const { page, call, held } = await levelDriven(browser, base + '/index.html', dpr);
       const ms = await page.evaluate(() => new Promise((done) => {
         const t = [];
         const tick = (now) => { t.push(now); if (t.length < 600 && now - t[0] < 10000) requestAnimationFrame(tick); else done(t); };
