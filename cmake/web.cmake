@@ -57,7 +57,7 @@ target_link_libraries(farm PRIVATE ${FARM_WEB_DEPS}/imgui/libimgui.a ${FARM_WEB_
 file(WRITE ${CMAKE_BINARY_DIR}/library_funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(farm PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_farm_controls,_farm_vehicle_position,_farm_median_frame_ms,_farm_ad_showing,_farm_stored,_farm_frames,_farm_shown_texts,_farm_recording_end
+  -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_farm_controls,_farm_vehicle_position,_farm_median_frame_ms,_farm_ad_showing,_farm_stored,_farm_frames,_farm_shown_texts,_farm_recording_end,_farm_scene_scale,_farm_frame_intervals
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"

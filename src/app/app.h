@@ -27,6 +27,12 @@ struct RunOptions {
   std::string screenshot;     // --screenshot FILE
   std::string record;         // --record FILE (windowed)
   int width = 1280, height = 720;  // --size WxH: the window's size in pixels
+  int displayHz = 0;          // --display-hz N: the pace frames are drawn at (0: the display's own)
+  std::string frameShots;     // --frame-shots DIR: every drawn frame as a PNG (windowed)
+  // --render-scale: the 3D scene's linear scale, held (0.5..1), or 0 to
+  // follow the GPU; < 0 when not given: a player's free play follows the
+  // GPU, a run that plays a script or writes pictures draws at full scale.
+  float renderScale = -1;
 };
 
 // The windowed presentation. The runner owns the loop: it steps the engine at
@@ -48,6 +54,18 @@ class Presenter {
   // --record: the player's input is reported to `r` (app/recorder.h) as it
   // reaches the game; nullptr stops the reports.
   virtual void setRecorder(Recorder* r) { (void)r; }
+
+  // Where the display runs faster than the fixed step, the presenter draws
+  // between steps: the seconds between its drawn frames; 0 where it draws
+  // once a step (the game's own rate or slower).
+  virtual double drawInterval() const { return 0; }
+  // Before each fixed step of a run it presents (where things stood).
+  virtual void beforeStep(Engine& e) { (void)e; }
+  // How far the clock has come from the last step towards the next, for the
+  // frames presented from now on: 0..1, and 1 draws everything as it stands.
+  virtual void setStepPhase(double t) { (void)t; }
+  // The 3D scene's linear scale in the last frame (1: full).
+  virtual double sceneScale() const { return 1; }
 };
 
 using PresenterFactory = std::unique_ptr<Presenter> (*)();

@@ -5,6 +5,7 @@
 #include "app/runner.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -112,6 +113,20 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
   std::string size;
   auto* sizeOption = app.add_option("--size", size, "Windowed: the window's size in pixels (default 1280x720)")
                          ->type_name("WxH");
+  app.add_option("--display-hz", o.displayHz,
+                 "Windowed: draw at N frames per second, between the fixed steps where N is above --fps "
+                 "(default: the display's own rate)")
+      ->type_name("N")
+      ->check(kWholeNumber)
+      ->check(CLI::Range(1, 1000));
+  app.add_option("--frame-shots", o.frameShots, "Windowed: write every drawn frame to DIR as frame-NNNNN.png")
+      ->type_name("DIR");
+  std::string renderScale;
+  auto* renderScaleOption =
+      app.add_option("--render-scale", renderScale,
+                     "Windowed: the 3D scene's linear scale, 0.5 to 1, or 'auto' to follow the GPU's time "
+                     "(default: auto in free play, 1 where a script plays or pictures are written)")
+          ->type_name("S|auto");
   app.add_option("--record", o.record,
                  "Windowed: write what the player does to FILE as a scenario that --scenario replays")
       ->type_name("FILE");
@@ -141,6 +156,15 @@ int parseCommandLine(int argc, char** argv, RunOptions& o, bool& seedGiven) {
   if (!o.record.empty() && (!o.scenario.empty() || o.autoplay))
     return usage("--record records a player's own play; it excludes --scenario and --autoplay");
   if (o.headless && !o.record.empty()) return usage("--record needs a window");
+  if (o.headless && o.displayHz > 0) return usage("--display-hz needs a window (a headless run draws nothing)");
+  if (o.headless && !o.frameShots.empty()) return usage("--frame-shots needs a window (a headless run draws nothing)");
+  if (renderScaleOption->count() > 0) {
+    if (o.headless) return usage("--render-scale needs a window (a headless run draws nothing)");
+    static const std::regex number("(0?[.][5-9][0-9]*|1([.]0*)?)");
+    if (renderScale == "auto") o.renderScale = 0;
+    else if (std::regex_match(renderScale, number)) o.renderScale = std::stof(renderScale);
+    else return usage("--render-scale takes 'auto' or a scale from 0.5 to 1; got '" + renderScale + "'");
+  }
   if (sizeOption->count() > 0) {
     if (o.headless) return usage("--size needs a window (a headless run has no window size)");
     if (!parseWindowSize(size, o.width, o.height))
@@ -266,17 +290,42 @@ class Run : public AutoplayHost {
       frameLimitHit_ = true;
       return false;
     }
+    const double due = static_cast<double>(engine_.frameCount()) * dt_;
     if (presenter_) {
-      double due = static_cast<double>(engine_.frameCount()) * dt_;
-      double now = presenter_->clock() - clockStart_;
-      if (due > now) std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
+      waitUntil(due);
+      presenter_->beforeStep(engine_);
     }
     engine_.step(dt_);
     if (presenter_) {
+      if (presenter_->drawInterval() > 0) return presentBetween(due);
+      presenter_->setStepPhase(1);
       presented_ = presenter_->present(engine_);
       return presented_;
     }
     return true;
+  }
+
+  // A scripted run on a display faster than the step: the display's frames
+  // that fall between this step (due at `due`) and the next, each drawn at
+  // its place between them. The schedule is the display's, not the clock's,
+  // so a slow frame (a --frame-shots one) leaves none out.
+  bool presentBetween(double due) {
+    const double interval = presenter_->drawInterval();
+    for (auto k = static_cast<long long>(std::ceil(due / interval - 1e-9));; ++k) {
+      const double at = static_cast<double>(k) * interval;
+      if (at >= due + dt_ - 1e-9) break;
+      waitUntil(at);
+      presenter_->setStepPhase((at - due) / dt_);
+      presented_ = presenter_->present(engine_);
+      if (!presented_) return false;
+    }
+    return true;
+  }
+
+  // Windowed: rests until the run's clock reaches `at` seconds.
+  void waitUntil(double at) const {
+    const double now = presenter_->clock() - clockStart_;
+    if (at > now) std::this_thread::sleep_for(std::chrono::duration<double>(at - now));
   }
 
   int runScenario(const std::string& file) override {
@@ -383,16 +432,26 @@ class Run : public AutoplayHost {
     if (acc_ > 0.25) acc_ = 0.25;  // after a stall, catch up a little rather than race
     bool atLimit = false;
     while (acc_ >= dt_ && !atLimit) {
+      presenter_->beforeStep(engine_);
       engine_.step(dt_);
       acc_ -= dt_;
       if (refused()) return false;
       atLimit = limit();
     }
+    // On a display faster than the step, the frame is drawn where the clock
+    // stands between the last step and the next.
+    presenter_->setStepPhase(presenter_->drawInterval() > 0 ? acc_ / dt_ : 1);
     presented_ = presenter_->present(engine_);
     return presented_ && !atLimit && !quit();
   }
-  // How long the loop may rest before the next fixed frame is due.
-  double idleSeconds() const { return presenter_ && acc_ < dt_ ? dt_ - acc_ : 0; }
+  // How long the loop may rest before the next fixed frame is due, or the
+  // next drawn frame where the display draws between steps.
+  double idleSeconds() const {
+    if (!presenter_) return 0;
+    if (const double interval = presenter_->drawInterval(); interval > 0)
+      return std::max(0.0, last_ + interval - presenter_->clock());
+    return acc_ < dt_ ? dt_ - acc_ : 0;
+  }
   // The browser has no exit to return to: a quit there leaves the game running.
   void setQuitIgnored(bool ignored) { quitIgnored_ = ignored; }
 

@@ -73,7 +73,22 @@ namespace farm::gl {
   X(PFNGLDELETETEXTURESPROC, DeleteTextures)                          \
   X(PFNGLBINDTEXTUREPROC, BindTexture)                                \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                            \
-  X(PFNGLTEXIMAGE2DPROC, TexImage2D)
+  X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                  \
+  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                        \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                  \
+  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                        \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)        \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)          \
+  X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                      \
+  X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                \
+  X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                      \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                \
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                        \
+  X(PFNGLGENQUERIESPROC, GenQueries)                                  \
+  X(PFNGLDELETEQUERIESPROC, DeleteQueries)                            \
+  X(PFNGLBEGINQUERYPROC, BeginQuery)                                  \
+  X(PFNGLENDQUERYPROC, EndQuery)                                      \
+  X(PFNGLGETQUERYOBJECTUIVPROC, GetQueryObjectuiv)
 
 #define FARM_GL_DECLARE(type, name) extern type name;
 FARM_GL_FUNCTIONS(FARM_GL_DECLARE)

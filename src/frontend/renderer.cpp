@@ -645,6 +645,7 @@ bool Renderer::init(std::string& error) {
 void Renderer::shutdown() {
   if (!ready_) return;
   ready_ = false;
+  dropScaledTarget();
   for (auto& s : shapes_) s->copies.destroy();
   shapes_.clear();
   shadowQuads_.destroy();
@@ -806,14 +807,17 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   tops_.clear();
   levelPlanes_.clear();
   Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  size_t drawn = 0;  // the object's place in drawnObjects(scan), for the blend between steps
   for (Object* o : scan.meshes) {
+    const size_t index = drawn++;
     const MeshDesc& m = o->mesh;
     int s = static_cast<int>(m.shape) - 1;
     if (s < 0 || s > 3) continue;
-    Vec3 scale = mul(o->lossyScale(), m.size);
+    const Placement at = blend_.at(*o, index);
+    Vec3 scale = mul(at.scale, m.size);
     if (m.shape == MeshDesc::Shape::Plane) scale.y = 1;
-    Quat q = o->rotation();
-    Vec3 p = o->position();
+    Quat q = at.rot;
+    Vec3 p = at.pos;
 
     ShadowCaster sc;
     sc.centre = p;
@@ -853,18 +857,23 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   rain_ = 0;
   const Object* viewer = nullptr;
   const Camera* lens = nullptr;  // draws its own view of its object's place
+  size_t viewerIndex = scan.meshes.size() + scan.sprites.size();
   if (Camera* cam = activeCameraOf(scan.cameras)) {
     lens = cam;
     viewer = &cam->object();
+    viewerIndex += static_cast<size_t>(std::find(scan.cameras.begin(), scan.cameras.end(), cam) - scan.cameras.begin());
     vs.fovY = cam->fieldOfView;
     vs.nearPlane = std::max(0.01f, cam->nearPlane);
     vs.farPlane = std::max(vs.nearPlane + 1.0f, cam->farPlane);
   } else if (scan.followCamera) {
     viewer = &scan.followCamera->object();  // a follow rig without a lens: look through it anyway
+    viewerIndex += scan.cameras.size();
   }
   if (viewer) {
-    vs.eye = lens ? lens->drawnPosition() : viewer->position();
-    vs.rot = lens ? lens->drawnRotation() : viewer->rotation();
+    // Blended between the fixed steps; a lens adds its own drawn shift and turn.
+    const Placement at = blend_.at(*viewer, viewerIndex);
+    vs.eye = lens ? at.pos + at.rot * lens->viewShift : at.pos;
+    vs.rot = lens ? at.rot * lens->viewTurn : at.rot;
     if (auto* r = viewer->get<RainCameraEffect>(); r && r->enabled()) rain_ = std::max(0.0f, r->intensity);
   } else {
     vs = view::defaultView(lo, hi);
@@ -936,14 +945,15 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   for (SpriteRenderer* sr : scan.sprites) {
     const Object& o = sr->object();
     const MeshDesc& m = o.mesh;
-    Vec3 s = o.lossyScale();
+    const Placement at = blend_.at(o, drawn++);
+    Vec3 s = at.scale;
     float lift = 0.01f;
     if (m.shape != MeshDesc::Shape::None) {
       s = mul(s, Vec3{m.size.x, 1, m.size.z});
-      if (m.shape != MeshDesc::Shape::Plane) lift += m.size.y * 0.5f * o.lossyScale().y;
+      if (m.shape != MeshDesc::Shape::Plane) lift += m.size.y * 0.5f * at.scale.y;
     }
-    Quat q = o.rotation();
-    Vec3 centre = o.position() + q * Vec3{0, lift, 0};
+    Quat q = at.rot;
+    Vec3 centre = at.pos + q * Vec3{0, lift, 0};
     Vec3 ax = q * Vec3{s.x * 0.5f, 0, 0}, az = q * Vec3{0, 0, s.z * 0.5f};
     Vec3 half{std::fabs(ax.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(az.y), std::fabs(ax.z) + std::fabs(az.z)};
     if (!view::boxInFrustum(frustum_, centre, half)) {
@@ -989,6 +999,11 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   gatherParticles(e, scan, dt);
 }
 
+void Renderer::keepPlacements(const SceneScan& scan) {
+  drawnObjects(scan, keptObjects_);
+  blend_.keep(keptObjects_);
+}
+
 void Renderer::gatherParticles(Engine&, const SceneScan& scan, float dt) {
   dt = std::clamp(dt, 0.0f, 0.1f);
   for (ParticleEffect* fx : scan.particles) {
@@ -1022,7 +1037,8 @@ void Renderer::gatherParticles(Engine&, const SceneScan& scan, float dt) {
 
 void Renderer::draw() {
   if (!ready_) return;
-  gl::Viewport(0, 0, fbW_, fbH_);
+  const bool scaled = bindScaledTarget();
+  gl::Viewport(0, 0, drawW_, drawH_);
   gl::ClearColor(skyHorizon_.x, skyHorizon_.y, skyHorizon_.z, 1);
   gl::DepthMask(GL_TRUE);
   // Stencil too, though nothing uses it: where depth and stencil share a
@@ -1122,6 +1138,62 @@ void Renderer::draw() {
   gl::Disable(GL_BLEND);
   gl::BindVertexArray(0);
   gl::UseProgram(0);
+  if (scaled) showScaledTarget();
+}
+
+// ---------------------------------------------------------------- the scene at a lower scale
+
+bool Renderer::bindScaledTarget() {
+  drawW_ = fbW_;
+  drawH_ = fbH_;
+  if (sceneScale_ >= 1) {
+    dropScaledTarget();  // back at full: its memory is not kept for a maybe
+    return false;
+  }
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(fbW_) * sceneScale_)));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(fbH_) * sceneScale_)));
+  if (!sceneFbo_ || w != sceneW_ || h != sceneH_) {
+    dropScaledTarget();
+    gl::GenFramebuffers(1, &sceneFbo_);
+    gl::GenRenderbuffers(1, &sceneColour_);
+    gl::GenRenderbuffers(1, &sceneDepth_);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, sceneColour_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      dropScaledTarget();
+      return false;  // drawn at full scale
+    }
+    sceneW_ = w;
+    sceneH_ = h;
+  }
+  gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  drawW_ = w;
+  drawH_ = h;
+  return true;
+}
+
+void Renderer::showScaledTarget() {
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl::BlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::Viewport(0, 0, fbW_, fbH_);
+}
+
+void Renderer::dropScaledTarget() {
+  if (sceneFbo_) gl::DeleteFramebuffers(1, &sceneFbo_);
+  if (sceneColour_) gl::DeleteRenderbuffers(1, &sceneColour_);
+  if (sceneDepth_) gl::DeleteRenderbuffers(1, &sceneDepth_);
+  sceneFbo_ = sceneColour_ = sceneDepth_ = 0;
+  sceneW_ = sceneH_ = 0;
 }
 
 }  // namespace farm

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontend/gl_api.h"
+#include "frontend/step_blend.h"
 #include "frontend/view_math.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
@@ -151,6 +152,24 @@ class Renderer {
   void prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeight, float dt);
   void draw();
 
+  // Drawing between fixed steps (frontend/step_blend.h): before each step,
+  // where everything drawn stands; then how far the clock has come towards
+  // the next step for the frames prepared after it (1: as things stand).
+  void keepPlacements(const SceneScan& scan);
+  // At 1 (drawing as things stand: the display no faster than the step)
+  // what was kept is dropped, so that blending taken up again later starts
+  // from the next step's placements, never from long gone ones.
+  void setStepPhase(float t) {
+    if (t >= 1) blend_.clear();
+    else blend_.setPhase(t);
+  }
+
+  // The 3D scene's linear scale (frontend/resolution_scale.h): below 1 it
+  // is drawn into a smaller picture, then stretched over the framebuffer
+  // for the UI to be drawn over at full density; 1 draws straight into it.
+  void setSceneScale(float s) { sceneScale_ = s; }
+  float sceneScale() const { return sceneScale_; }
+
   // The camera's rain-drop effect: intensity of the enabled effect on the
   // active camera's object, 0 when there is none.
   float rainIntensity() const { return rain_; }
@@ -168,6 +187,11 @@ class Renderer {
     float color[4];
   };
   void buildShapes();
+  // The smaller picture at this frame's scale, bound; false at full scale
+  // (the framebuffer is drawn into) or where it cannot be made.
+  bool bindScaledTarget();
+  void showScaledTarget();
+  void dropScaledTarget();
   void gatherParticles(Engine& e, const SceneScan& scan, float dt);
 
   bool ready_ = false;
@@ -213,6 +237,12 @@ class Renderer {
     unsigned seenFrame = 0;
   };
   std::map<const ParticleEffect*, Effect> effects_;
+  StepBlend blend_;
+  float sceneScale_ = 1;
+  GLuint sceneFbo_ = 0, sceneColour_ = 0, sceneDepth_ = 0;
+  int sceneW_ = 0, sceneH_ = 0;  // of the smaller picture
+  int drawW_ = 1, drawH_ = 1;    // what the scene is drawn at this frame
+  std::vector<const Object*> keptObjects_;
   unsigned frameNo_ = 0;
   std::mt19937 rng_{7};
 };

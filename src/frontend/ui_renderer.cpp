@@ -166,10 +166,17 @@ bool UiRenderer::init(ImGuiIO& io, std::string& error) {
   gl::GenBuffers(1, &vbo_);
   gl::GenBuffers(1, &ibo_);
 
+  uploadAtlas(io);
+  io.BackendRendererName = "farm_ui_renderer";
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  return true;
+}
+
+void UiRenderer::uploadAtlas(ImGuiIO& io) {
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  gl::GenTextures(1, &atlas_);
+  if (!atlas_) gl::GenTextures(1, &atlas_);
   gl::BindTexture(GL_TEXTURE_2D, atlas_);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -180,9 +187,6 @@ bool UiRenderer::init(ImGuiIO& io, std::string& error) {
   gl::BindTexture(GL_TEXTURE_2D, 0);
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(atlas_)));
   whiteUv_ = io.Fonts->TexUvWhitePixel;
-  io.BackendRendererName = "farm_ui_renderer";
-  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-  return true;
 }
 
 void UiRenderer::shutdown() {

@@ -51,6 +51,8 @@ class UiRenderer {
   // Builds the programs and uploads the font atlas (build it first); false
   // with a reason when a program does not compile.
   bool init(ImGuiIO& io, std::string& error);
+  // Uploads the font atlas again, rebuilt at another density.
+  void uploadAtlas(ImGuiIO& io);
   // Draws a frame's lists over what is in the framebuffer; leaves the
   // state it touches (blending, depth, culling, scissor, bindings) as it found it.
   void draw(const ImDrawData* data);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -30,9 +32,11 @@
 #include "frontend/driving_controls.h"
 #include "frontend/game_sound.h"
 #include "frontend/gl_api.h"
+#include "frontend/gpu_timer.h"
 #include "frontend/pointer_input.h"
 #include "frontend/rain_overlay.h"
 #include "frontend/renderer.h"
+#include "frontend/resolution_scale.h"
 #include "frontend/scene_scan.h"
 #include "frontend/shortcuts.h"
 #include "frontend/ui_layout.h"
@@ -62,6 +66,11 @@ class WindowPresenter final : public Presenter {
     recorder_ = r;
     pointers_.setRecorder(r);
   }
+  double drawInterval() const override;
+  double displayHz() const;  // 0: not known
+  void beforeStep(Engine& e) override;
+  void setStepPhase(double t) override { renderer_.setStepPhase(static_cast<float>(t)); }
+  double sceneScale() const override { return renderer_.sceneScale(); }
 
  private:
   void handleEvent(Engine& e, const SDL_Event& ev);
@@ -77,6 +86,13 @@ class WindowPresenter final : public Presenter {
   float readTilt() const;
   void relayout(Engine& e);
   void shutdown();
+  void followDensity();
+  void openSceneScale(const RunOptions& o);
+  void followGpu();
+  bool waitsForGpu() const;  // each frame's time includes the GPU's drawing of it
+  void openDisplayPace(const RunOptions& o);
+  void writeFrameShot();
+  bool writePicture(const std::string& file);  // the last frame as PNG
 
   WindowShell shell_;
   SDL_Window* window_ = nullptr;
@@ -108,6 +124,20 @@ class WindowPresenter final : public Presenter {
   Engine* engine_ = nullptr;
   Recorder* recorder_ = nullptr;  // --record
   std::vector<double> frameMs_;
+
+  // The display's pace (see "pace between steps").
+  int stepHz_ = 60;          // the game's fixed steps per second
+  double askedHz_ = 0;       // --display-hz, else the display mode's rate (0: unknown)
+  SceneScan stepScan_;       // what the renderer draws, as it stood before a step
+  std::string frameShots_;   // --frame-shots
+  std::string contentDir_;   // where the fonts are looked for first
+
+  // The 3D scene's scale (see "the scene's scale").
+  ResolutionScale sceneScale_;
+  GpuTimer gpuTimer_;
+  std::vector<float> gpuMs_;  // the times followed, for the figure at exit
+  float lastDrawnScale_ = 1;  // the scene's scale in the last frame
+  long frameShotCount_ = 0;
 };
 
 // ---------------------------------------------------------------- opening
@@ -160,7 +190,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, gl_);
-  if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive sync where offered
+  openDisplayPace(o);
   std::string missing;
   if (!gl::load(missing)) {
     error = "OpenGL entry point missing: " + missing;
@@ -172,6 +202,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
     shutdown();
     return false;
   }
+  openSceneScale(o);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -182,6 +213,7 @@ bool WindowPresenter::open(Engine& e, const RunOptions& o, std::string& error) {
   int winW = 0, winH = 0, fbW = 0, fbH = 0;
   SDL_GetWindowSize(window_, &winW, &winH);
   SDL_GL_GetDrawableSize(window_, &fbW, &fbH);
+  contentDir_ = o.contentDir;
   fonts_.load(io, winW > 0 ? static_cast<float>(fbW) / static_cast<float>(winW) : 1.0f, o.contentDir);
   ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
   if (!uiRenderer_.init(io, error)) {
@@ -217,6 +249,7 @@ void WindowPresenter::shutdown() {
     imgui_ = false;
   }
   if (gl_) {
+    gpuTimer_.shutdown();
     renderer_.shutdown();
     SDL_GL_DeleteContext(gl_);
     gl_ = nullptr;
@@ -230,6 +263,13 @@ void WindowPresenter::shutdown() {
 WindowPresenter::~WindowPresenter() {
   if (!frameMs_.empty())
     std::fprintf(stderr, "median frame %.2f ms over %zu frames\n", medianFrameMs(), frameMs_.size());
+  if (!frameMs_.empty() && sceneScale_.adaptive()) {
+    std::vector<float> v(gpuMs_);
+    if (!v.empty()) std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    std::fprintf(stderr, "scene scale %.4f at the end (following the GPU: a median %.2f ms over %zu frames)\n",
+                 static_cast<double>(sceneScale_.scale()), v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]),
+                 v.size());
+  }
   shutdown();
 }
 
@@ -411,6 +451,7 @@ bool WindowPresenter::present(Engine& e) {
 
   SDL_GetWindowSize(window_, &winW_, &winH_);
   SDL_GL_GetDrawableSize(window_, &fbW_, &fbH_);
+  followDensity();
   relayout(e);
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
@@ -450,11 +491,14 @@ bool WindowPresenter::present(Engine& e) {
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return !quit_;  // nothing to show
 
   if (shell_.waitForGpu) shell_.waitForGpu();  // the last frame's showing is not this frame's cost
+  followGpu();
   Uint64 t0 = SDL_GetPerformanceCounter();
   renderer_.prepare(e, scan_, fbW_, fbH_, dt * e.timeScale());
   rain_.step(renderer_.rainIntensity(), dt, ui_.fit());
   // The 3D goes to the rasteriser first: a software one draws its opaque
   // part while this thread builds the UI.
+  lastDrawnScale_ = renderer_.sceneScale();
+  gpuTimer_.begin(lastDrawnScale_);
   renderer_.draw();
 
   ImGui_ImplSDL2_NewFrame();
@@ -470,6 +514,7 @@ bool WindowPresenter::present(Engine& e) {
   adOverlay_.paint(dl, e.ads, fonts_, ui_.fit());
   ImGui::Render();
   uiRenderer_.draw(ImGui::GetDrawData());
+  gpuTimer_.end();
   // The frame's cost is the CPU work plus the GPU finishing it, and the swap
   // itself when it does not wait for the display (with vsync the swap's wait
   // is the display's pace, not the frame's cost).
@@ -480,12 +525,122 @@ bool WindowPresenter::present(Engine& e) {
   Uint64 t2 = SDL_GetPerformanceCounter();
   Uint64 spent = (t1 - t0) + (SDL_GL_GetSwapInterval() == 0 ? t2 - t1 : 0);
   frameMs_.push_back(1000.0 * static_cast<double>(spent) / static_cast<double>(SDL_GetPerformanceFrequency()));
+  if (!frameShots_.empty()) writeFrameShot();
   return !quit_;
+}
+
+// ---------------------------------------------------------------- the screen's density
+
+// The window moved to a screen of another density (a page zoomed, or its
+// pixel ratio changed): the text and icons are baked again at the new one,
+// so they stay sharp and keep their size in points.
+void WindowPresenter::followDensity() {
+  if (winW_ <= 0 || fbW_ <= 0) return;  // minimised: no size to go by
+  const float density = static_cast<float>(fbW_) / static_cast<float>(winW_);
+  if (std::fabs(density - fonts_.density) < 0.01f) return;
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  fonts_.load(io, density, contentDir_);
+  uiRenderer_.uploadAtlas(io);
+}
+
+// ---------------------------------------------------------------- the scene's scale
+
+// A player's free play follows the GPU; a run that plays a script or writes
+// pictures draws at full scale (its pictures stay as they were), unless
+// --render-scale says otherwise.
+void WindowPresenter::openSceneScale(const RunOptions& o) {
+  const bool picturesOrScript = !o.scenario.empty() || o.autoplay || !o.screenshot.empty() || !o.frameShots.empty();
+  const float asked = o.renderScale >= 0 ? o.renderScale : picturesOrScript ? 1.0f : 0.0f;
+  if (asked > 0) sceneScale_.setFixed(asked);
+  else sceneScale_.setAdaptive();
+  if (sceneScale_.adaptive() && !gpuTimer_.init() && !waitsForGpu())
+    sceneScale_.setFixed(1);  // no GPU time to follow: full scale
+  renderer_.setSceneScale(sceneScale_.scale());
+}
+
+// The GPU's time for a recent frame against the display's interval; the
+// scale for the frame about to be drawn.
+// Where each frame waits for the GPU (the desktop's finish, the page's read
+// back in a scenario), the frame's own time is what must fit, the stretch
+// of a smaller picture included; where it does not wait (the page's free
+// play), the timer's GPU time.
+void WindowPresenter::followGpu() {
+  float ms = 0, drawnAt = 1;
+  // The display's interval; the step's where the display is not known.
+  const double hz = displayHz() > 0 ? displayHz() : stepHz_;
+  const bool timed = gpuTimer_.take(ms, drawnAt);
+  if (waitsForGpu() && !frameMs_.empty()) {
+    ms = static_cast<float>(frameMs_.back());
+    drawnAt = lastDrawnScale_;
+  } else if (!timed) {
+    return renderer_.setSceneScale(sceneScale_.scale());
+  }
+  sceneScale_.measured(ms, drawnAt, static_cast<float>(1000 / hz));
+  if (gpuMs_.size() < 100000) gpuMs_.push_back(ms);
+  renderer_.setSceneScale(sceneScale_.scale());
+}
+
+bool WindowPresenter::waitsForGpu() const {
+#ifdef FARM_GLES
+  return static_cast<bool>(shell_.waitForGpu);  // a browser's finish waits for nothing
+#else
+  return true;
+#endif
+}
+
+// ---------------------------------------------------------------- pace between steps
+
+// The display's own rate drives the swap (adaptive sync where offered); a
+// pace asked for on the command line is kept by the loop's clock instead,
+// since a virtual display's swap would hold it to its own rate.
+void WindowPresenter::openDisplayPace(const RunOptions& o) {
+  stepHz_ = o.fps;
+  frameShots_ = o.frameShots;
+  if (o.displayHz > 0) {
+    askedHz_ = o.displayHz;
+    SDL_GL_SetSwapInterval(0);
+    return;
+  }
+  if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) askedHz_ = mode.refresh_rate;
+}
+
+double WindowPresenter::displayHz() const { return shell_.displayHz ? shell_.displayHz() : askedHz_; }
+
+double WindowPresenter::drawInterval() const {
+  const double hz = displayHz();
+  // A display near the step's rate (a 60 Hz one measured at 61) draws each
+  // step as it stands: today's picture, with no blending to pay for.
+  return hz > 1.2 * stepHz_ && !shell_.oncePerStep ? 1.0 / hz : 0;
+}
+
+void WindowPresenter::beforeStep(Engine& e) {
+  if (drawInterval() <= 0) return;
+  stepScan_.collect(e);
+  renderer_.keepPlacements(stepScan_);
+}
+
+void WindowPresenter::writeFrameShot() {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%05ld.png", frameShotCount_++);
+  if (!writePicture(frameShots_ + name))
+    std::fprintf(stderr, "farm: cannot write the frame %s%s: %s\n", frameShots_.c_str(), name, std::strerror(errno));
 }
 
 // ---------------------------------------------------------------- screenshots and timing
 
 bool WindowPresenter::screenshot(const std::string& file) {
+  if (!writePicture(file)) return false;
+  // Beside the picture, where its controls and the banners were, for the
+  // tests that check nothing a player needs lies under a banner.
+  std::ofstream layout(layoutFileFor(file), std::ios::trunc);
+  layout << layoutReport(ui_, engine_ ? engine_->ads : nullptr, winW_, winH_) << "\n";
+  return static_cast<bool>(layout.flush());
+}
+
+bool WindowPresenter::writePicture(const std::string& file) {
   if (!window_ || frameMs_.empty()) return false;
   // The back buffer is undefined after a swap: draw the last frame again
   // (same instances, same UI draw data) and read it before showing anything.
@@ -517,12 +672,7 @@ bool WindowPresenter::screenshot(const std::string& file) {
   const int err = errno;
   const bool closed = std::fclose(out) == 0;
   if (!written) errno = err;
-  if (!written || !closed) return false;
-  // Beside the picture, where its controls and the banners were, for the
-  // tests that check nothing a player needs lies under a banner.
-  std::ofstream layout(layoutFileFor(file), std::ios::trunc);
-  layout << layoutReport(ui_, engine_ ? engine_->ads : nullptr, winW_, winH_) << "\n";
-  return static_cast<bool>(layout.flush());
+  return written && closed;
 }
 
 double WindowPresenter::clock() const {

@@ -23,6 +23,13 @@ struct WindowShell {
   // What a phone's notch and rounded corners take from the window's edges
   // (the page's safe-area insets); empty: nothing.
   std::function<SafeInsets()> safeArea;
+  // The display's frames per second as the shell measures them (0: not
+  // known yet); empty: SDL's display mode, or --display-hz.
+  std::function<double()> displayHz;
+  // The shell's own loop shows one frame a step (a scenario in the page, one
+  // step a browser frame): nothing drawn between steps, though the display's
+  // rate still sets the GPU's budget.
+  bool oncePerStep = false;
 };
 
 std::unique_ptr<Presenter> makeWindowPresenter();

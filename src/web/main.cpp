@@ -5,10 +5,13 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/runner.h"
@@ -59,6 +62,41 @@ farm::Presenter* gPresenter = nullptr;
 std::string gShownScene;
 bool gScenarioRun = false;
 
+// ---- the display's pace
+// The browser calls the page once a display frame: a 120 Hz phone's page 120
+// times a second. The median of the last intervals between its calls is the
+// display's rate (a dropped frame or a stall moves it little); &hz=N
+// (--display-hz) sets the pace instead, the loop then called on a timer.
+int gAskedHz = 0;
+std::vector<double> gFrameTimes;  // the last calls, milliseconds, oldest first
+
+std::vector<float> gIntervals;  // since the measure last read them (farm_frame_intervals)
+
+void notePageFrame() {
+  constexpr size_t kKept = 31;
+  const double now = emscripten_get_now();
+  if (!gFrameTimes.empty() && gIntervals.size() < 100000)
+    gIntervals.push_back(static_cast<float>(now - gFrameTimes.back()));
+  if (gFrameTimes.size() == kKept) gFrameTimes.erase(gFrameTimes.begin());
+  gFrameTimes.push_back(now);
+}
+
+double measuredDisplayHz() {
+  if (gFrameTimes.size() < 11) return 0;  // not known yet: drawn once a step
+  std::vector<double> d;
+  for (size_t i = 1; i < gFrameTimes.size(); ++i) d.push_back(gFrameTimes[i] - gFrameTimes[i - 1]);
+  std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+  const double ms = d[d.size() / 2];
+  return ms > 0 ? 1000.0 / ms : 0;
+}
+
+int askedDisplayHz(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--display-hz") return std::atoi(argv[i + 1]);
+  return 0;
+}
+// ---- end of the display's pace
+
 std::unique_ptr<farm::Presenter> makePagePresenter() {
   farm::WindowShell shell;
   shell.tilt = [] { return page_tilt(); };
@@ -73,6 +111,9 @@ std::unique_ptr<farm::Presenter> makePagePresenter() {
       unsigned char px[4];
       farm::gl::ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     };
+  // Free play draws at the display's pace; a scenario run draws each step.
+  if (!gScenarioRun && gAskedHz <= 0) shell.displayHz = [] { return measuredDisplayHz(); };
+  shell.oncePerStep = gScenarioRun;
   auto p = farm::makeWindowPresenter(std::move(shell));
   gPresenter = p.get();
   return p;
@@ -97,6 +138,7 @@ void tellScene() {
 }
 
 void frame() {
+  notePageFrame();
   // Held upright, the page's notice covers the game, which waits until the
   // phone is turned back.
   if (page_upright()) return;
@@ -166,6 +208,23 @@ EMSCRIPTEN_KEEPALIVE const char* farm_recording_end() {
   out = gRun ? gRun->recordingEnd() : std::string();
   return out.c_str();
 }
+
+// The intervals between the page's free-play frames since the last call, in
+// milliseconds, one a line; the call starts the next count.
+EMSCRIPTEN_KEEPALIVE const char* farm_frame_intervals() {
+  static std::string out;
+  out.clear();
+  char buf[32];
+  for (float ms : gIntervals) {
+    std::snprintf(buf, sizeof buf, "%.3f\n", static_cast<double>(ms));
+    out += buf;
+  }
+  gIntervals.clear();
+  return out.c_str();
+}
+
+// The 3D scene's linear scale in the last frame (1: full).
+EMSCRIPTEN_KEEPALIVE double farm_scene_scale() { return gPresenter ? gPresenter->sceneScale() : 1; }
 
 // The driven vehicle's position as "x y z", or "" when none is driven.
 EMSCRIPTEN_KEEPALIVE const char* farm_vehicle_position() {
@@ -252,6 +311,7 @@ EMSCRIPTEN_KEEPALIVE const char* farm_shown_texts() {
 int main(int argc, char** argv) {
   farm::setAutoplayDriver(&farm::playAllLevels);
   for (int i = 1; i < argc; ++i) gScenarioRun = gScenarioRun || std::string(argv[i]) == "--scenario";
+  gAskedHz = askedDisplayHz(argc, argv);
   int ended = 0;
   guarded([&] {
     if (int code = farm::startRun(argc, argv, &makePagePresenter, gRun); code >= 0) {
@@ -272,7 +332,7 @@ int main(int argc, char** argv) {
     }
     // "Yes" on the exit panel ends the run as on the desktop; the page then
     // closes itself where it may, or says goodbye (app.js).
-    emscripten_set_main_loop([] { guarded(frame); }, 0, 0);
+    emscripten_set_main_loop([] { guarded(frame); }, gAskedHz > 0 ? gAskedHz : 0, 0);
   });
   return ended;
 }

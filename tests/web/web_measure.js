@@ -16,6 +16,12 @@
 // First, the opening figures of the app (app_measure.js): bytes over the
 // wire on a first visit, the first frame on a 1.6 Mbit/s link, and the menu
 // on an offline second visit, each beside its target.
+// Then the phone's frame at a 120 Hz display, each figure beside its target
+// (met, or missed by how much): the drawn level frame at DPR 3 with the 3D
+// scale following the GPU (and the scale it settled at), at DPR 1 and DPR 3
+// at full scale, all budgeted for 120 Hz (&hz=120); and free play at
+// &hz=120: the median interval between the page's own frames, the share of
+// them over 8.3 ms, and the page's CPU side of a frame.
 //
 //   NODE_PATH=$(scripts/web --node) node tests/web/web_measure.js SOURCE BUILD_WEB FARM [LEVEL]
 'use strict';
@@ -71,6 +77,88 @@ function serve(extraDir) {
 
 const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 
+// Free play in the page's own frame loop at `url`: the level reached through
+// the menu by touch with the level already current in the store, the
+// throttle held down by a finger. The page, its calls and the held finger.
+async function levelDriven(browser, url, dpr) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: { ...PHONE, deviceScaleFactor: dpr }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+  await page.evaluateOnNewDocument((l) => {
+    localStorage.setItem('farm/LevelNumberCottonMode', String(l));
+    localStorage.setItem('farm/LevelsUnlockedCottonMode', String(l));
+  }, level);
+  await page.goto(url);
+  await page.waitForFunction(() => window.farmPage && farmPage.scenes.MainMenu, { timeout: 60000 });
+  const call = (n, t = 'number', at = [], a = []) => page.evaluate((n2, t2, at2, a2) => Module.ccall(n2, t2, at2, a2), n, t, at, a);
+  const controls = async () => Object.fromEntries((await call('farm_controls', 'string')).trim().split('\n')
+    .map((l) => l.split(' ')).map(([k, x, y]) => [k, { x: +x, y: +y }]));
+  const tap = async (suffix) => {
+    for (let i = 0; i < 100; i++) {
+      const c = await controls();
+      if (await call('farm_ad_showing')) await page.touchscreen.tap(c['ad-close'].x, c['ad-close'].y);
+      const k = Object.keys(c).find((n) => n.endsWith('/' + suffix) || n === suffix);
+      if (k) { await page.touchscreen.tap(c[k].x, c[k].y); return c[k]; }
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    throw new Error('no ' + suffix + ' among ' + Object.keys(await controls()).join(' '));
+  };
+  for (const c of ['play_button', 'garage_play', 'mode_cotton', `level${level}`]) await tap(c);
+  await page.waitForFunction(() => farmPage.scene === 'GamePlay', { timeout: 60000 });
+  const gas = await tap('drive:gas');
+  const held = await page.touchscreen.touchStart(gas.x, gas.y);
+  return { page, call, held };
+}
+
+// ---- the phone's frame at a 120 Hz display: figures beside their targets
+// One line each: the figure, its target, met or MISSED (by how much).
+function target(what, value, unit, limit) {
+  const met = value <= limit;
+  const by = met ? '' : ` by ${(value - limit).toFixed(2)} ${unit} (${((value / limit - 1) * 100).toFixed(0)}%)`;
+  console.log(`${what}: ${value.toFixed(2)} ${unit}  target <= ${limit} ${unit}  ${met ? 'met' : 'MISSED' + by}`);
+}
+
+// The drawn level frame (its drawing work and the GPU waited for, by a pixel
+// read back) at DPR 3 with the 3D scale following the GPU and at DPR 1 at
+// full scale; then free play at &hz=120: the intervals between the page's
+// own frames over 10 s, with the throttle held, and its CPU side.
+async function phoneFrameTargets(browser, base, scn) {
+  const budget = 1000 / 120;
+  for (const [dpr, scale] of [[3, 'auto'], [1, '1'], [3, '1']]) {
+    const page = await browser.newPage();
+    const lines = [];
+    page.on('console', (m) => lines.push(m.text()));
+    await page.emulate({ viewport: { ...PHONE, deviceScaleFactor: dpr }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+    // The budget the scale follows is the display's 120 Hz interval.
+    await page.goto(`${base}/index.html?scenario=/extra/${path.basename(scn)}&frames=602&scale=${scale}&hz=120`);
+    await page.waitForFunction(() => window.farmPage && farmPage.exitCode !== null, { timeout: 900000 });
+    const m = (lines.find((l) => l.startsWith('median frame')) || '').match(/median frame ([0-9.]+) ms over (\d+)/);
+    const settled = (lines.find((l) => l.startsWith('scene scale')) || '').match(/scene scale ([0-9.]+).*median ([0-9.]+) ms/);
+    const label = scale === 'auto' ? `3D scale following the GPU, settled at ${settled ? (+settled[1]).toFixed(4) : '?'}` +
+                                     ` (the frames it followed: median ${settled ? settled[2] : '?'} ms)`
+                                   : 'full scale';
+    if (m) target(`drawn level ${level} frame, 844x390 at DPR ${dpr}, ${label} (${m[2]} frames)`, +m[1], 'ms', 8.3);
+    else console.log(`drawn level ${level} frame at DPR ${dpr}: no frame figure`);
+    await page.close();
+  }
+
+  const { page, call, held } = await levelDriven(browser, `${base}/index.html?hz=120`, 3);
+  await new Promise((r) => setTimeout(r, 2000));  // under way, the scale settled
+  await call('farm_frame_intervals', 'string');
+  await new Promise((r) => setTimeout(r, 10000));
+  const d = (await call('farm_frame_intervals', 'string')).trim().split('\n').map(Number).sort((a, b) => a - b);
+  const scale = await call('farm_scene_scale');
+  await held.end();
+  const over = d.filter((v) => v > budget).length / d.length;
+  target(`free play at &hz=120, level ${level}, 844x390 at DPR 3 (3D scale ${scale.toFixed(4)}): median frame interval ` +
+         `over ${d.length} frames`, d[d.length >> 1], 'ms', 8.3);
+  const mean = d.reduce((a, b) => a + b, 0) / d.length;
+  console.log(`  share of those frames over 8.3 ms: ${(over * 100).toFixed(1)}%; mean interval ${mean.toFixed(2)} ms, ` +
+              `90th percentile ${d[Math.floor(d.length * 0.9)].toFixed(2)} ms`);
+  target('the page\'s CPU side of a frame (free play at &hz=120, menus included)', await call('farm_median_frame_ms'), 'ms', 1);
+  await page.close();
+}
+// ---- end of the phone's frame
+
 (async () => {
   console.log(`load average ${load()} (${os.cpus().length} cores)`);
   sizes();
@@ -101,34 +189,7 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
     // throttle held, and the browser's frame intervals (requestAnimationFrame)
     // over 10 s: what a player sees, GPU and compositing included.
     for (const dpr of [3, 1]) {
-      const page = await browser.newPage();
-      await page.emulate({ viewport: { ...PHONE, deviceScaleFactor: dpr }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
-      await page.evaluateOnNewDocument((l) => {
-        localStorage.setItem('farm/LevelNumberCottonMode', String(l));
-        localStorage.setItem('farm/LevelsUnlockedCottonMode', String(l));
-      }, level);
-      await page.goto(base + '/index.html');
-      await page.waitForFunction(() => window.farmPage && farmPage.scenes.MainMenu, { timeout: 60000 });
-      const call = (n, t = 'number', at = [], a = []) => page.evaluate((n2, t2, at2, a2) => Module.ccall(n2, t2, at2, a2), n, t, at, a);
-      const controls = async () => Object.fromEntries((await call('farm_controls', 'string')).trim().split('\n')
-        .map((l) => l.split(' ')).map(([k, x, y]) => [k, { x: +x, y: +y }]));
-      const tap = async (suffix) => {
-        for (let i = 0; i < 100; i++) {
-          const c = await controls();
-          if (await call('farm_ad_showing')) await page.touchscreen.tap(c['ad-close'].x, c['ad-close'].y);
-          const k = Object.keys(c).find((n) => n.endsWith('/' + suffix) || n === suffix);
-          if (k) { await page.touchscreen.tap(c[k].x, c[k].y); return c[k]; }
-          await new Promise((r) => setTimeout(r, 200));
-        }
-        throw new Error('no ' + suffix + ' among ' + Object.keys(await controls()).join(' '));
-      };
-      await tap('play_button');
-      await tap('garage_play');
-      await tap('mode_cotton');
-      await tap(`level${level}`);
-      await page.waitForFunction(() => farmPage.scene === 'GamePlay', { timeout: 60000 });
-      const gas = await tap('drive:gas');
-      const held = await page.touchscreen.touchStart(gas.x, gas.y);
+      const { page, call, held } = await levelDriven(browser, base + '/index.html', dpr);
       const ms = await page.evaluate(() => new Promise((done) => {
         const t = [];
         const tick = (now) => { t.push(now); if (t.length < 600 && now - t[0] < 10000) requestAnimationFrame(tick); else done(t); };
@@ -154,6 +215,8 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
                   `(${844 * dpr}x${390 * dpr} pixels): ${median || 'no frame figure'}`);
       await page.close();
     }
+
+    await phoneFrameTargets(browser, base, scn);
   } finally {
     await browser.close();
     server.close();

@@ -5,6 +5,7 @@
 //
 //   node web_test.js play     SOURCE BUILD_WEB OUT
 //   node web_test.js scenario SOURCE BUILD_WEB OUT FARM FILE
+//   node web_test.js density  SOURCE BUILD_WEB OUT
 //
 // play: the menu appears; taps through the garage and level selection reach
 // level 0; throttle held by one finger for 3 s while another steers moves the
@@ -16,6 +17,7 @@
 // record: a session played by touch in ?record is downloaded from the page's
 // control and replays, headless on the desktop (FARM) and in the page, to the
 // same scene, store, analytics and ad records as the recorded page wrote.
+// density: the pixel ratio changes while the menu runs; the canvas follows.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -155,11 +157,11 @@ function colours(page, png) {
   }, png.toString('base64'));
 }
 
-async function screenshot(browser, page, name) {
+async function screenshot(browser, page, name, ratio = 3) {
   const file = path.join(outDir, name);
   const png = await page.screenshot({ path: file });
   const c = await colours(page, Buffer.from(png));
-  check(c.width === PHONE.width * 3 && c.height === PHONE.height * 3 && c.colours > 50,
+  check(c.width === Math.round(PHONE.width * ratio) && c.height === Math.round(PHONE.height * ratio) && c.colours > 50,
         `${name}: ${c.width}x${c.height}, ${c.colours} colours sampled (written to ${file})`);
 }
 
@@ -371,6 +373,54 @@ async function centre(page, selector) {
   return [box.x + box.width / 2, box.y + box.height / 2];
 }
 
+// The pixel ratio changes while the page runs (DevTools' device metrics, as
+// a page moved to another screen or zoomed): the canvas follows at the new
+// ratio as it does a rotation, the controls stay where a finger finds them
+// (CSS pixels) and still answer.
+async function density(browser, base) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => { check(false, 'no uncaught error in the page: ' + e.message); });
+  await page.emulate({ viewport: PHONE, userAgent: USER_AGENT });
+  const game = new Game(page);
+  await page.goto(base + '/index.html');
+  await game.scene('MainMenu');
+  await sleep(1000);
+  await game.closeAd();
+  const canvas = () => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { w: c.width, h: c.height, ratio: window.devicePixelRatio };
+  });
+  const first = await canvas();
+  check(first.w === PHONE.width * 3 && first.h === PHONE.height * 3, `at ratio 3 the canvas is ${first.w}x${first.h}`);
+  const spots = await game.controls();
+  const play = Object.keys(spots).find((k) => k.endsWith('/play_button'));
+  const cdp = await page.target().createCDPSession();
+  for (const ratio of [2, 1, 1.5, 3]) {
+    await cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: PHONE.width, height: PHONE.height, deviceScaleFactor: ratio, mobile: true,
+      screenOrientation: { angle: 90, type: 'landscapePrimary' } });
+    const want = { w: Math.round(PHONE.width * ratio), h: Math.round(PHONE.height * ratio) };
+    let now = await canvas();
+    for (let i = 0; i < 50 && (now.w !== want.w || now.h !== want.h); i++) {
+      await sleep(100);
+      now = await canvas();
+    }
+    check(now.ratio === ratio && now.w === want.w && now.h === want.h,
+          `pixel ratio ${ratio} while running (the page says ${now.ratio}): the canvas is ${now.w}x${now.h} (want ${want.w}x${want.h})`);
+    await sleep(300);
+    const moved = await game.controls();
+    check(play && moved[play] && moved[play].x === spots[play].x && moved[play].y === spots[play].y,
+          `at ratio ${ratio} the play button stays at ${spots[play] && spots[play].x},${spots[play] && spots[play].y} ` +
+          `(now ${moved[play] && moved[play].x},${moved[play] && moved[play].y})`);
+    // The picture is taken at the size puppeteer set out with (ratio 3), the canvas scaled to it.
+    await screenshot(browser, page, `web_ratio_${ratio}.png`);
+  }
+  await game.tap('play_button');
+  await game.control('garage_play');
+  check(true, 'after the changes a tap on the play button still opens the garage');
+  await page.close();
+}
+
 function lastLine(text) {
   const lines = text.trim().split('\n');
   return lines[lines.length - 1];
@@ -438,5 +488,6 @@ if (require.main === module)
     if (mode === 'play') await play(browser, base);
     else if (mode === 'scenario') await scenario(browser, base);
     else if (mode === 'record') await record(browser, base);
+    else if (mode === 'density') await density(browser, base);
     else throw new Error('unknown mode ' + mode);
   });
