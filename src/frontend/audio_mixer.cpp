@@ -364,9 +364,9 @@ namespace {
 constexpr float kNear = 6.0f, kFloor = 0.25f;
 }  // namespace
 
-Placement farAway() { return {kFloor, kFloor}; }
+StereoGain farAway() { return {kFloor, kFloor}; }
 
-Placement placeInWorld(Point3 ear, Point3 right, Point3 source) {
+StereoGain placeInWorld(Point3 ear, Point3 right, Point3 source) {
   const float dx = source.x - ear.x, dy = source.y - ear.y, dz = source.z - ear.z;
   const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
   const float gain = std::max(kFloor, std::min(1.0f, kNear / std::max(d, 1e-3f)));
@@ -404,7 +404,7 @@ bool isCall(ClipSound s) {
          s == ClipSound::Cluck;
 }
 
-void AudioMixer::playOnce(ClipSound s, float volume, Placement where) {
+void AudioMixer::playOnce(ClipSound s, float volume, StereoGain where) {
   volume = std::clamp(volume, 0.0f, 1.0f);
   if (volume <= 0) return;
   const float rate = static_cast<float>(bank_.rate);

@@ -28,7 +28,7 @@ struct SoundBank {
 
 // Where a one-shot sounds: the gain of each channel (1, 1 in the middle at
 // the reference distance).
-struct Placement {
+struct StereoGain {
   float left = 1, right = 1;
 };
 struct Point3 {
@@ -36,9 +36,9 @@ struct Point3 {
 };
 // A source at `source` heard from `ear`, whose right hand points along
 // `right`: quieter with distance beyond a few metres, panned by direction.
-Placement placeInWorld(Point3 ear, Point3 right, Point3 source);
+StereoGain placeInWorld(Point3 ear, Point3 right, Point3 source);
 // A source the camera has no object for: as far off as a source gets.
-Placement farAway();
+StereoGain farAway();
 // The farm animals' calls (placed, varied, kept out of unison).
 bool isCall(ClipSound s);
 
@@ -66,7 +66,7 @@ class AudioMixer {
   // A sound played once on top of the rest; volume 0..1. Animal calls vary a
   // little in pitch and length each time, and never start in unison with a
   // call of the same clip.
-  void playOnce(ClipSound s, float volume, Placement where = {});
+  void playOnce(ClipSound s, float volume, StereoGain where = {});
   // The loops that should sound now, keyed by their source; a loop named for
   // the first time fades in, one no longer named fades out (a crossfade at a
   // scene change). A volume change (a toggle) ramps quickly.

@@ -117,7 +117,7 @@ void GameSound::update(Engine& e, const SceneScan& scan, float dt) {
     // A looping source that started this frame is already sounding as a loop.
     if (std::find(loopClips.begin(), loopClips.end(), s.clip) != loopClips.end()) continue;
     const ClipSound sound = names_.sound(s.clip, e.log());
-    Placement where;
+    StereoGain where;
     // Calls come from the animal that makes them (one the camera cannot
     // place is far off); the interface and the tractor sound at the ear.
     if (ear && isCall(sound)) {

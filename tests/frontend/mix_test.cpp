@@ -187,7 +187,7 @@ TEST(Mix, CallsArePlacedByDistanceAndDirectionFromTheCamera) {
       {"far to the right", {40, 0, 0}, false, true, 0.36f, 0.25f},
   };
   for (const Case& c : cases) {
-    const Placement p = placeInWorld(ear, right, c.at);
+    const StereoGain p = placeInWorld(ear, right, c.at);
     EXPECT_EQ(p.left > p.right + 0.05f, c.louderLeft) << c.where;
     EXPECT_EQ(p.right > p.left + 0.05f, c.louderRight) << c.where;
     EXPECT_LE(std::max(p.left, p.right), c.gainAtMost) << c.where;
@@ -199,7 +199,7 @@ TEST(Mix, CallsArePlacedByDistanceAndDirectionFromTheCamera) {
   // Further is never louder.
   float last = 10;
   for (float d : {1.0f, 5.0f, 10.0f, 20.0f, 40.0f, 80.0f}) {
-    const Placement p = placeInWorld(ear, right, {0, 0, d});
+    const StereoGain p = placeInWorld(ear, right, {0, 0, d});
     EXPECT_LE(p.left, last);
     last = p.left;
   }
