@@ -220,6 +220,73 @@ TEST_F(VehicleTest, FollowCameraBacksOffAndRisesForWhatTheVehicleTows) {
   EXPECT_NEAR(cam.distance, 0.9f, 1e-6f);  // the level's setting is left as it was
 }
 
+// Scenery between the car and where the camera would be pulls the camera in
+// along that line, clear of the solid's shape and of what its object shows
+// (a crown above a trunk's collider); hidden solids and trigger volumes do not.
+TEST_F(VehicleTest, FollowCameraIsPulledInFrontOfSceneryAndEasesOutAgain) {
+  // Facing +Z: the camera wants (0, 5, -10). Blocked, it comes in along the
+  // line from 0.4 m over the cab's roof, (0, 2.5, 0).
+  Object& tractor = car("Tractor", {0, 0, 0}, 0).object();
+  Object& cab = engine.createObject("Cab", &tractor);
+  cab.mesh = {MeshDesc::Shape::Box, {1.2f, 1.2f, 1.2f}, {1, 0, 0}};
+  cab.setLocalPosition({0, 1.5f, 0});
+  Object& camObj = engine.createObject("VehicleCamera", nullptr, false);
+  FollowCamera& cam = camObj.add<FollowCamera>();
+  cam.smoothing = 0;
+  camObj.setActive(true);
+  struct Case {
+    const char* what;
+    Vec3 at;            // the solid's object
+    Vec3 size, centre;  // its box collider
+    bool trigger, shown, crown;
+    float z;            // where the camera ends along the line
+  };
+  const Case cases[] = {
+      {"a hedge behind: 0.4 m short of its face", {0, 0, -6}, {20, 12, 1}, {0, 6, 0}, false, true, false, -5.1f},
+      {"a hedge ahead: nothing in between", {0, 0, 6}, {20, 12, 1}, {0, 6, 0}, false, true, false, -10},
+      {"a hidden hedge", {0, 0, -6}, {20, 12, 1}, {0, 6, 0}, false, false, false, -10},
+      {"a trigger volume", {0, 0, -6}, {20, 12, 1}, {0, 6, 0}, true, true, false, -10},
+      {"a tree beside the line: its trunk misses, its crown does not", {1.5f, 0, -7}, {0.6f, 3.2f, 0.6f},
+       {0, 1.6f, 0}, false, true, true, -5.24f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Object& solid = engine.createObject("Solid", nullptr, false);
+    solid.setPosition(c.at);
+    auto& box = solid.add<BoxCollider>();
+    box.size = c.size;
+    box.center = c.centre;
+    box.isTrigger = c.trigger;
+    if (c.crown) {
+      Object& crown = engine.createObject("Crown", &solid);
+      crown.mesh = {MeshDesc::Shape::Sphere, {4.0f, 3.6f, 4.0f}, {0, 1, 0}};
+      crown.setLocalPosition({0, 4.4f, 0});
+    }
+    solid.setActive(c.shown);
+    run(2 * kFrame);  // filed by the first step, met by the camera after the second
+    Vec3 p = camObj.position();
+    EXPECT_NEAR(p.z, c.z, 0.01f);
+    EXPECT_NEAR(p.x, 0, 1e-3f);
+    EXPECT_NEAR(p.y, c.z == -10 ? 5 : 2.5f + 0.25f * -p.z, 1e-3f);  // on the line from over the roof
+    engine.destroy(&solid);
+    engine.step(kFrame);
+  }
+
+  // Pulled in at once, eased out: the hedge goes, and the camera backs off over frames.
+  cam.smoothing = 6;
+  Object& hedge = engine.createObject("Hedge");
+  hedge.setPosition({0, 0, -6});
+  hedge.add<BoxCollider>().size = {20, 12, 1};
+  run(2 * kFrame);
+  EXPECT_NEAR(camObj.position().z, -5.1f, 0.01f);
+  hedge.setActive(false);
+  engine.step(kFrame);
+  EXPECT_LT(camObj.position().z, -5.1f);
+  EXPECT_GT(camObj.position().z, -6.0f);
+  run(3.0);
+  EXPECT_NEAR(camObj.position().z, -10, 0.01f);
+}
+
 // The camera keeps the towed length between frames; it must measure again
 // whenever what the length reads changes, and only then.
 TEST_F(VehicleTest, TowedLengthIsMeasuredAgainOnlyWhenAPartChanges) {

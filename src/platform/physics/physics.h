@@ -122,6 +122,10 @@ class PhysicsWorld {
     size_t contacts = 0;
   };
   const Stats& stats() const { return stats_; }
+  // Appends the solid statics (shown and enabled, no trigger volumes) whose
+  // bounds meet `box`, each once, as filed by the last step: what a follow
+  // camera keeps out of. Searched through the grid as a body's contacts are.
+  void solidStaticsIn(const Aabb& box, std::vector<Collider*>& out);
   void colliderAdded(Collider& c);
   void colliderRemoved(Collider& c);
   void bodyAdded(RigidBody& b);

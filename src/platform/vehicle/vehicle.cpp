@@ -277,6 +277,98 @@ float TowedLengthCache::of(const Object& vehicle) {
   return length_;
 }
 
+// --- keeping the camera out of scenery ---
+
+namespace {
+
+constexpr float kCameraClearance = 0.4f;  // metres the camera keeps from scenery
+// How far a solid's shown parts may reach beyond its collider: a crown round
+// its trunk, a windmill's sails round its tower.
+constexpr float kSceneryReach = 8.0f;
+
+Vec3 absv3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// Where along from + d*t (t in 0..1) the segment enters the box of centre c,
+// turn q and half extents h; 1 when it misses, and when it starts inside.
+float entersBox(Vec3 from, Vec3 d, Vec3 c, Quat q, Vec3 h) {
+  const Quat back = q.inverse();
+  const Vec3 o = back * (from - c), v = back * d;
+  float t0 = 0, t1 = 1;
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(o[i]) > h[i]) inside = false;
+    if (std::fabs(v[i]) < 1e-9f) {
+      if (std::fabs(o[i]) > h[i]) return 1;
+      continue;
+    }
+    float a = (-h[i] - o[i]) / v[i], b = (h[i] - o[i]) / v[i];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return 1;
+  }
+  return inside ? 1 : t0;
+}
+
+// The same for the ellipsoid of those half extents (a sphere mesh, a crown).
+float entersEllipsoid(Vec3 from, Vec3 d, Vec3 c, Quat q, Vec3 h) {
+  const Quat back = q.inverse();
+  Vec3 o = back * (from - c), v = back * d;
+  for (int i = 0; i < 3; ++i) {
+    const float r = std::max(h[i], 1e-6f);
+    o[i] /= r;
+    v[i] /= r;
+  }
+  const float a = v.lengthSq(), b = dot(o, v), k = o.lengthSq() - 1;
+  if (k <= 0 || a < 1e-12f) return 1;  // starts inside, or no way to go
+  const float disc = b * b - a * k;
+  if (disc < 0) return 1;
+  const float t = (-b - std::sqrt(disc)) / a;
+  return t >= 0 && t <= 1 ? t : 1;
+}
+
+float entersMesh(Vec3 from, Vec3 d, const Object& o, float clearance) {
+  const MeshDesc& m = o.mesh;
+  if (m.shape == MeshDesc::Shape::None || m.shape == MeshDesc::Shape::Plane) return 1;
+  Vec3 h = absv3(mul(o.lossyScale(), m.size)) * 0.5f + Vec3{clearance, clearance, clearance};
+  return m.shape == MeshDesc::Shape::Sphere ? entersEllipsoid(from, d, o.position(), o.rotation(), h)
+                                            : entersBox(from, d, o.position(), o.rotation(), h);
+}
+
+template <class Visit>
+void forEachShownBelow(const Object& o, Visit& visit) {
+  visit(o);
+  for (const Object* c : o.children())
+    if (c->activeSelf()) forEachShownBelow(*c, visit);
+}
+
+}  // namespace
+
+float sceneryClearAlong(Engine& e, Vec3 from, Vec3 to, float clearance, std::vector<Collider*>& scratch) {
+  const Vec3 d = to - from;
+  const float grow = kSceneryReach + clearance;
+  Aabb box{{std::min(from.x, to.x) - grow, std::min(from.y, to.y) - grow, std::min(from.z, to.z) - grow},
+           {std::max(from.x, to.x) + grow, std::max(from.y, to.y) + grow, std::max(from.z, to.z) + grow}};
+  scratch.clear();
+  e.physics().solidStaticsIn(box, scratch);
+  float t = 1;
+  const Vec3 pad{clearance, clearance, clearance};
+  for (Collider* c : scratch) {
+    const Object& o = c->object();
+    if (auto* b = dynamic_cast<BoxCollider*>(c)) {
+      t = std::min(t, entersBox(from, d, o.transformPoint(b->center), o.rotation(),
+                                absv3(mul(o.lossyScale(), b->size)) * 0.5f + pad));
+    } else if (auto* s = dynamic_cast<SphereCollider*>(c)) {
+      const Vec3 sc = absv3(o.lossyScale());
+      const float r = std::fabs(s->radius) * std::max({sc.x, sc.y, sc.z}) + clearance;
+      t = std::min(t, entersEllipsoid(from, d, o.transformPoint(s->center), Quat{}, {r, r, r}));
+    }
+    auto visit = [&](const Object& part) { t = std::min(t, entersMesh(from, d, part, clearance)); };
+    forEachShownBelow(o, visit);
+  }
+  return t;
+}
+
 void FollowCamera::onLateFrame() {
   Object* t = target.get();
   if (!t) {
@@ -299,7 +391,7 @@ void FollowCamera::onLateFrame() {
   bool snap = smoothing <= 0 || lastTarget_.get() != t;
   lastTarget_ = Ref<Object>(t);
   if (snap) {
-    cam.setPositionAndRotation(wantPos, wantRot);
+    cam.setPositionAndRotation(clearOfScenery(*t, wantPos), wantRot);
     return;
   }
   float dt = static_cast<float>(engine().deltaTime());
@@ -310,7 +402,32 @@ void FollowCamera::onLateFrame() {
     wantRot = {-wantRot.x, -wantRot.y, -wantRot.z, -wantRot.w};
   Quat blended{q.x + (wantRot.x - q.x) * a, q.y + (wantRot.y - q.y) * a, q.z + (wantRot.z - q.z) * a,
                q.w + (wantRot.w - q.w) * a};
-  cam.setPositionAndRotation(p + (wantPos - p) * a, blended.normalized());
+  // Pulled in at once when scenery comes between; from there it eases out.
+  cam.setPositionAndRotation(clearOfScenery(*t, p + (wantPos - p) * a), blended.normalized());
+}
+
+Vec3 FollowCamera::clearOfScenery(const Object& target, Vec3 at) {
+  // Seen from the middle of the target's body, or a little above its feet.
+  const auto* body = target.get<BoxCollider>();
+  const Vec3 middle = body ? target.transformPoint(body->center) : target.position() + Vec3{0, 1, 0};
+  if (sceneryClearAlong(engine(), middle, at, kCameraClearance, nearScenery_) >= 1) return at;
+  // Something stands between: the camera comes in along the line from just
+  // over the vehicle's roof, so pressed against a hedge it looks over the
+  // vehicle's back instead of from inside its cab.
+  float top = middle.y;
+  auto visit = [&top](const Object& part) {
+    const MeshDesc& m = part.mesh;
+    if (m.shape == MeshDesc::Shape::None || m.shape == MeshDesc::Shape::Plane) return;
+    const Vec3 h = absv3(mul(part.lossyScale(), m.size)) * 0.5f;
+    const Quat q = part.rotation();
+    const float up = std::fabs((q * Vec3{h.x, 0, 0}).y) + std::fabs((q * Vec3{0, h.y, 0}).y) +
+                     std::fabs((q * Vec3{0, 0, h.z}).y);
+    top = std::max(top, part.position().y + up);
+  };
+  forEachShownBelow(target, visit);
+  const Vec3 roof{middle.x, top + kCameraClearance, middle.z};
+  const float along = sceneryClearAlong(engine(), roof, at, kCameraClearance, nearScenery_);
+  return roof + (at - roof) * along;
 }
 
 void FollowCamera::bind() {

@@ -8,6 +8,7 @@ namespace farm {
 
 class RigidBody;
 class BoxCollider;
+class Collider;
 
 enum class ControlScheme { TouchButtons, SteeringWheel, Tilt };
 const std::vector<std::string>& farmEnumNames(ControlScheme);
@@ -86,9 +87,18 @@ class TowedLengthCache {
   int measured_ = 0;
 };
 
+// Where along the segment from `from` to `to` (0 to 1) it first comes within
+// `clearance` of the scenery: the shapes of the solid static colliders near it
+// and the shown meshes of their objects and the objects below (a tree's
+// collider is its trunk, its crown is shown below it). 1 when the way is clear;
+// a shape that `from` already stands in is passed over.
+float sceneryClearAlong(Engine& e, Vec3 from, Vec3 to, float clearance, std::vector<Collider*>& scratch);
+
 // Follows a target from behind: `distance` back and `height` up, looking down
 // at `pitch` degrees. Distances are multiples of the kit's base length (10);
 // a tool or trailer behind the target adds its length back and a share of it up.
+// Scenery between the target and the camera pulls the camera in along that
+// line, so it never ends inside a hedge, a trunk or a crown; it eases out again.
 class FollowCamera : public Behaviour {
  public:
   Ref<Object> target;        // empty: the active player car
@@ -100,8 +110,10 @@ class FollowCamera : public Behaviour {
   static void bind();
 
  private:
+  Vec3 clearOfScenery(const Object& target, Vec3 at);
   Ref<Object> lastTarget_;   // a new target is taken without easing
   TowedLengthCache towed_;
+  std::vector<Collider*> nearScenery_;  // scratch of sceneryClearAlong, kept between frames
 };
 
 // The on-screen driving UI: turns the player's touches, wheel drags, tilt
