@@ -1,5 +1,5 @@
 // The game's sounds, made at start-up (no sound files): a click, a collision
-// thump, the farm animals' calls, an engine hum that follows the throttle,
+// thump, a knock against scenery, the farm animals' calls, an engine hum that follows the throttle,
 // and a menu music loop; mixed on SDL's audio thread. Which clip name plays
 // which of them is the clip table's (asset_names.h).
 #pragma once
@@ -15,7 +15,7 @@ namespace farm {
 // Mono samples of each sound at one sample rate.
 struct SoundBank {
   int rate = 44100;
-  std::vector<float> click, collision, moo, bark, bleat, baa, cluck, music, softClick;
+  std::vector<float> click, collision, thud, moo, bark, bleat, baa, cluck, music, softClick;
   static SoundBank make(int rate);
   const std::vector<float>& of(ClipSound s) const;
 };

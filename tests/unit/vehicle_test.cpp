@@ -8,6 +8,7 @@
 #include "game/register.h"
 #include "platform/core/engine.h"
 #include "platform/device/nav_agent.h"
+#include "platform/media/media.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_io/loader.h"
 #include "platform/ui/ui.h"
@@ -285,6 +286,66 @@ TEST_F(VehicleTest, FollowCameraIsPulledInFrontOfSceneryAndEasesOutAgain) {
   EXPECT_GT(camObj.position().z, -6.0f);
   run(3.0);
   EXPECT_NEAR(camObj.position().z, -10, 0.01f);
+}
+
+// A knock against scenery is told with a thud on the car's own audio source
+// and a short shake of the camera behind it; a field's tagged fence, a slow
+// touch and the next fence run straight after are not.
+TEST_F(VehicleTest, AKnockAgainstSceneryThudsAndShakesTheCameraOnly) {
+  struct Case {
+    const char* what;
+    std::string tag;
+    float speed;     // metres per second at the wall
+    int walls;       // runs one after another, 0.3 s apart
+    int thuds;
+  };
+  const Case cases[] = {
+      {"a hedge at speed", "", 8, 1, 1},
+      {"an untagged wall", "Untagged", 8, 1, 1},
+      {"a field's fence: the rules' own hit", "Boundary", 8, 1, 0},
+      {"a creep against the hedge", "", 1, 1, 0},
+      {"two runs of a fence in a row: one knock", "", 8, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine e;
+    int thuds = 0;
+    e.trace().addListener([&thuds](const TraceEvent& t) {
+      if (t.kind == "audio" && t.text == "scenery_thud") ++thuds;
+    });
+    Object& car = e.createObject("Tractor", nullptr, false);
+    auto& body = car.add<RigidBody>();
+    car.add<BoxCollider>().size = {1.4f, 1.6f, 3.0f};
+    car.add<AudioSource>();
+    car.add<CrashFeedback>();
+    car.setActive(true);
+    Object& camObj = e.createObject("VehicleCamera", nullptr, false);
+    FollowCamera& cam = camObj.add<FollowCamera>();
+    cam.target = Ref<Object>(&car);
+    cam.smoothing = 0;
+    camObj.setActive(true);
+    std::vector<Object*> walls;
+    for (int i = 0; i < c.walls; ++i) {
+      // Side by side across the car's way, each a little further on.
+      Object& w = e.createObject("Wall");
+      w.setTag(c.tag);
+      w.setPosition({0, 0, 6.0f + 0.3f * c.speed * static_cast<float>(i)});
+      w.add<BoxCollider>().size = {8, 2, 0.2f};
+      walls.push_back(&w);
+    }
+    float sway = 0;
+    for (int f = 0; f < 90; ++f) {
+      body.velocity = {0, 0, c.speed};
+      // Each wall that the car has met goes, so the next one is met fresh.
+      for (Object* w : walls)
+        if (w->activeSelf() && car.position().z > w->position().z - 1.6f) w->setActive(false);
+      e.step(kFrame);
+      sway = std::max(sway, std::fabs(camObj.position().x));
+    }
+    EXPECT_EQ(thuds, c.thuds);
+    if (c.thuds) EXPECT_GT(sway, 0.01f) << "the camera shook";
+    else EXPECT_EQ(sway, 0.0f) << "the camera kept still";
+  }
 }
 
 // The camera keeps the towed length between frames; it must measure again

@@ -213,6 +213,7 @@ void registerUiMediaKitTypes() {
   NavAgent::bind();
   CarController::bind();
   FollowCamera::bind();
+  CrashFeedback::bind();
   DrivingUI::bind();
   DrivingHint::bind();
 }

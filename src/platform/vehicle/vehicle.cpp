@@ -9,6 +9,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/media/media.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 
@@ -288,6 +289,9 @@ constexpr float kSceneryReach = 8.0f;
 
 Vec3 absv3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+constexpr float kShakeFade = 12.0f;  // per second
+constexpr float kShakeRate = 9.0f;   // cycles per second
+
 // Where along from + d*t (t in 0..1) the segment enters the box of centre c,
 // turn q and half extents h; 1 when it misses, and when it starts inside.
 float entersBox(Vec3 from, Vec3 d, Vec3 c, Quat q, Vec3 h) {
@@ -390,20 +394,42 @@ void FollowCamera::onLateFrame() {
   // A new target is taken at once; after that the camera eases after it.
   bool snap = smoothing <= 0 || lastTarget_.get() != t;
   lastTarget_ = Ref<Object>(t);
+  float dt = static_cast<float>(engine().deltaTime());
+  const Vec3 shook = shakeOffset(std::max(0.0f, dt));
   if (snap) {
-    cam.setPositionAndRotation(clearOfScenery(*t, wantPos), wantRot);
+    shown_ = shook;
+    cam.setPositionAndRotation(clearOfScenery(*t, wantPos) + shook, wantRot);
     return;
   }
-  float dt = static_cast<float>(engine().deltaTime());
   float a = 1.0f - std::exp(-smoothing * std::max(0.0f, dt));
-  Vec3 p = cam.position();
+  Vec3 p = cam.position() - shown_;  // eased from where it stood before last frame's shake
+  shown_ = shook;
   Quat q = cam.rotation();
   if (q.x * wantRot.x + q.y * wantRot.y + q.z * wantRot.z + q.w * wantRot.w < 0)
     wantRot = {-wantRot.x, -wantRot.y, -wantRot.z, -wantRot.w};
   Quat blended{q.x + (wantRot.x - q.x) * a, q.y + (wantRot.y - q.y) * a, q.z + (wantRot.z - q.z) * a,
                q.w + (wantRot.w - q.w) * a};
   // Pulled in at once when scenery comes between; from there it eases out.
-  cam.setPositionAndRotation(clearOfScenery(*t, p + (wantPos - p) * a), blended.normalized());
+  cam.setPositionAndRotation(clearOfScenery(*t, p + (wantPos - p) * a) + shook, blended.normalized());
+}
+
+void FollowCamera::shake(float metres) {
+  shakeAmount_ = std::max(shakeAmount_ * std::exp(-kShakeFade * shakeTime_), std::fabs(metres));
+  shakeTime_ = 0;
+}
+
+// Side to side and up and down at a few cycles a second, fading within a
+// third of a second.
+Vec3 FollowCamera::shakeOffset(float dt) {
+  if (shakeAmount_ <= 0) return {};
+  shakeTime_ += dt;
+  const float left = shakeAmount_ * std::exp(-kShakeFade * shakeTime_);
+  if (left < 0.002f) {
+    shakeAmount_ = 0;
+    return {};
+  }
+  const float phase = shakeTime_ * 360.0f * kDegToRad * kShakeRate;
+  return object().right() * (left * std::sin(phase)) + Vec3{0, left * 0.6f * std::cos(phase * 1.3f), 0};
 }
 
 Vec3 FollowCamera::clearOfScenery(const Object& target, Vec3 at) {
@@ -428,6 +454,45 @@ Vec3 FollowCamera::clearOfScenery(const Object& target, Vec3 at) {
   const Vec3 roof{middle.x, top + kCameraClearance, middle.z};
   const float along = sceneryClearAlong(engine(), roof, at, kCameraClearance, nearScenery_);
   return roof + (at - roof) * along;
+}
+
+// --- crash feedback ---
+
+namespace {
+constexpr float kKnockFullSpeed = 12.0f;  // metres per second: the full shake
+constexpr double kKnockGap = 0.5;         // real seconds between two knocks
+}  // namespace
+
+void CrashFeedback::onLateFrame() {
+  const Vec3 p = object().position();
+  const float dt = static_cast<float>(engine().deltaTime());
+  speed_ = placed_ && dt > 0 ? flat(p - last_).length() / dt : 0;
+  last_ = p;
+  placed_ = true;
+}
+
+void CrashFeedback::onCollisionBegin(Object& other) {
+  // Scenery: untagged and standing still. A field's fences and the vehicles are the rules' business.
+  if (!other.tag().empty() && other.tag() != "Untagged") return;
+  if (other.getInParents<RigidBody>()) return;
+  if (speed_ < minSpeed) return;
+  const double now = engine().realTime();
+  if (lastKnock_ >= 0 && now - lastKnock_ < kKnockGap) return;
+  lastKnock_ = now;
+  const float hard = std::clamp(speed_ / kKnockFullSpeed, 0.0f, 1.0f);
+  if (auto* sound = object().get<AudioSource>()) sound->playOneShot(clip, 0.5f + 0.5f * hard);
+  if (const TypeInfo* type = Registry::global().of<FollowCamera>())
+    for (Component* c : engine().componentsOfType(type)) {
+      auto* cam = static_cast<FollowCamera*>(c);
+      if (cam->isActiveAndEnabled() && cam->following() == &object()) cam->shake(shake * hard);
+    }
+}
+
+void CrashFeedback::bind() {
+  Bind<CrashFeedback>("CrashFeedback")
+      .field("clip", &CrashFeedback::clip)
+      .field("minSpeed", &CrashFeedback::minSpeed)
+      .field("shake", &CrashFeedback::shake);
 }
 
 void FollowCamera::bind() {

@@ -107,13 +107,43 @@ class FollowCamera : public Behaviour {
   float pitch = 15.0f;       // degrees
   float smoothing = 6.0f;    // per second; 0 snaps
   void onLateFrame() override;
+  // A short, fading shake of the picture, `metres` at its strongest: a
+  // vehicle's knock against scenery. Only the picture moves.
+  void shake(float metres);
+  // The object followed in the last frame (none before the first).
+  const Object* following() const { return lastTarget_.get(); }
   static void bind();
 
  private:
   Vec3 clearOfScenery(const Object& target, Vec3 at);
+  Vec3 shakeOffset(float dt);
   Ref<Object> lastTarget_;   // a new target is taken without easing
+  float shakeAmount_ = 0;    // metres, fading
+  float shakeTime_ = 0;      // seconds since the shake began
+  Vec3 shown_{};             // the shake added to the camera's place last frame
   TowedLengthCache towed_;
   std::vector<Collider*> nearScenery_;  // scratch of sceneryClearAlong, kept between frames
+};
+
+// A vehicle's knock against solid scenery (a trunk, a hedge, a wall: untagged
+// solids without a body), told to the player: `clip` once on the vehicle's
+// own audio source and a small shake of the follow camera behind it. The
+// level's tagged solids (a field's fences) have the rules' own sound.
+// Presentation only: nothing of the game's state changes.
+class CrashFeedback : public Behaviour {
+ public:
+  std::string clip = "scenery_thud";  // the sound of the knock
+  float minSpeed = 1.5f;   // metres per second below which a touch is no knock
+  float shake = 0.12f;     // metres the camera shakes at full speed (12 m/s)
+  void onLateFrame() override;
+  void onCollisionBegin(Object& other) override;
+  static void bind();
+
+ private:
+  Vec3 last_{};            // the vehicle's place at the end of the last frame
+  bool placed_ = false;
+  float speed_ = 0;        // metres per second over the last frame
+  double lastKnock_ = -1;  // real seconds; a fence's runs one after another make one knock
 };
 
 // The on-screen driving UI: turns the player's touches, wheel drags, tilt
