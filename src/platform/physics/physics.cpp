@@ -421,6 +421,7 @@ struct World {
   CellTable grid;
   float binnedCell = 0;
   float smallReach = 0;  // the widest small static filed since the grid was laid out
+  uint64_t filings = 0;  // statics filed or taken out so far
   std::vector<RigidBody*> bodies;
   std::vector<Contact> contacts;  // of the last step, sorted by key
   std::vector<Contact> found;     // this step's, swapped into contacts
@@ -445,6 +446,7 @@ void addPending(Impl& m, uint32_t id) {
 
 void unbin(Impl& m, uint32_t id) {
   Impl::Slot& s = m.slots[id];
+  ++m.filings;
   if (s.kind == Impl::Kind::Static) {
     const CellRange& r = s.cells;
     for (int x = r.x0; x <= r.x1; ++x)
@@ -475,6 +477,7 @@ void unbin(Impl& m, uint32_t id) {
 // Reads the static's shape and files it in the grid (or the oversized list).
 void bin(Impl& m, uint32_t id, float cell) {
   Impl::Slot& s = m.slots[id];
+  ++m.filings;
   s.shape = shapeOf(*s.col, s.sphere);
   const Aabb& b = s.shape.bounds;
   const float wide = std::max(b.max.x - b.min.x, b.max.z - b.min.z);
@@ -853,6 +856,8 @@ void PhysicsWorld::findContacts() {
   }
   std::sort(m.found.begin(), m.found.end());
 }
+
+uint64_t PhysicsWorld::staticsFiled() const { return impl_->filings; }
 
 void PhysicsWorld::solidStaticsIn(const Aabb& box, std::vector<Collider*>& out) {
   Impl& m = *impl_;

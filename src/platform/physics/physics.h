@@ -126,6 +126,9 @@ class PhysicsWorld {
   // bounds meet `box`, each once, as filed by the last step: what a follow
   // camera keeps out of. Searched through the grid as a body's contacts are.
   void solidStaticsIn(const Aabb& box, std::vector<Collider*>& out);
+  // Grows whenever a static collider is filed or taken out of the grid (made,
+  // moved, destroyed, its body gone): a search's answer holds until it does.
+  uint64_t staticsFiled() const;
   void colliderAdded(Collider& c);
   void colliderRemoved(Collider& c);
   void bodyAdded(RigidBody& b);

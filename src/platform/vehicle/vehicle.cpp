@@ -286,6 +286,7 @@ constexpr float kCameraClearance = 0.4f;  // metres the camera keeps from scener
 // How far a solid's shown parts may reach beyond its collider: a crown round
 // its trunk, a windmill's sails round its tower.
 constexpr float kSceneryReach = 8.0f;
+constexpr float kSearchSpare = 6.0f;  // metres searched beyond what a frame needs
 
 Vec3 absv3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
@@ -346,18 +347,63 @@ void forEachShownBelow(const Object& o, Visit& visit) {
     if (c->activeSelf()) forEachShownBelow(*c, visit);
 }
 
+// Whether the segment from + d*t (t in 0..1) passes within r of c.
+bool passesWithin(Vec3 from, Vec3 d, Vec3 c, float r) {
+  const float len2 = d.lengthSq();
+  const float t = len2 > 0 ? std::clamp(dot(c - from, d) / len2, 0.0f, 1.0f) : 0.0f;
+  return (from + d * t - c).lengthSq() <= r * r;
+}
+
 }  // namespace
 
-float sceneryClearAlong(Engine& e, Vec3 from, Vec3 to, float clearance, std::vector<Collider*>& scratch) {
+// A solid as a ball that holds its collider and every shown part below it in
+// any pose their parents may turn them to (a windmill's sails as they spin),
+// worked out once a search.
+SceneryNear::Solid SceneryNear::solidOf(Collider& c) {
+  const Aabb b = c.worldBounds();
+  const Vec3 centre = (b.min + b.max) * 0.5f;
+  float reach = (b.max - centre).length();
+  auto visit = [&](const Object& part) {
+    const MeshDesc& m = part.mesh;
+    if (m.shape == MeshDesc::Shape::None || m.shape == MeshDesc::Shape::Plane) return;
+    const Object* pivot = &part == &c.object() || !part.parent() ? &part : part.parent();
+    const float extent = (mul(part.lossyScale(), m.size) * 0.5f).length();
+    reach = std::max(reach, (pivot->position() - centre).length() + (part.position() - pivot->position()).length() + extent);
+  };
+  forEachShownBelow(c.object(), visit);
+  return {&c, centre, reach};
+}
+
+float SceneryNear::clearAlong(Engine& e, Vec3 from, Vec3 to, float clearance) {
   const Vec3 d = to - from;
   const float grow = kSceneryReach + clearance;
-  Aabb box{{std::min(from.x, to.x) - grow, std::min(from.y, to.y) - grow, std::min(from.z, to.z) - grow},
-           {std::max(from.x, to.x) + grow, std::max(from.y, to.y) + grow, std::max(from.z, to.z) + grow}};
-  scratch.clear();
-  e.physics().solidStaticsIn(box, scratch);
+  const Aabb need{{std::min(from.x, to.x) - grow, std::min(from.y, to.y) - grow, std::min(from.z, to.z) - grow},
+                  {std::max(from.x, to.x) + grow, std::max(from.y, to.y) + grow, std::max(from.z, to.z) + grow}};
+  auto within = [](const Aabb& inner, const Aabb& outer) {
+    return inner.min.x >= outer.min.x && inner.min.y >= outer.min.y && inner.min.z >= outer.min.z &&
+           inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
+  };
+  if (!valid_ || engine_ != &e || version_ != e.stateVersion() || filed_ != e.physics().staticsFiled() ||
+      !within(need, box_)) {
+    // Searched with room to spare, so a camera trailing its vehicle searches
+    // again only every few metres.
+    const Vec3 spare{kSearchSpare, kSearchSpare, kSearchSpare};
+    box_ = {need.min - spare, need.max + spare};
+    found_.clear();
+    e.physics().solidStaticsIn(box_, found_);
+    solids_.clear();
+    for (Collider* c : found_) solids_.push_back(solidOf(*c));
+    engine_ = &e;
+    version_ = e.stateVersion();
+    filed_ = e.physics().staticsFiled();
+    valid_ = true;
+    ++searches_;
+  }
   float t = 1;
   const Vec3 pad{clearance, clearance, clearance};
-  for (Collider* c : scratch) {
+  for (const Solid& near : solids_) {
+    if (!passesWithin(from, d, near.centre, near.reach + clearance)) continue;
+    Collider* c = near.collider;
     const Object& o = c->object();
     if (auto* b = dynamic_cast<BoxCollider*>(c)) {
       t = std::min(t, entersBox(from, d, o.transformPoint(b->center), o.rotation(),
@@ -436,7 +482,7 @@ Vec3 FollowCamera::clearOfScenery(const Object& target, Vec3 at) {
   // Seen from the middle of the target's body, or a little above its feet.
   const auto* body = target.get<BoxCollider>();
   const Vec3 middle = body ? target.transformPoint(body->center) : target.position() + Vec3{0, 1, 0};
-  if (sceneryClearAlong(engine(), middle, at, kCameraClearance, nearScenery_) >= 1) return at;
+  if (scenery_.clearAlong(engine(), middle, at, kCameraClearance) >= 1) return at;
   // Something stands between: the camera comes in along the line from just
   // over the vehicle's roof, so pressed against a hedge it looks over the
   // vehicle's back instead of from inside its cab.
@@ -452,7 +498,7 @@ Vec3 FollowCamera::clearOfScenery(const Object& target, Vec3 at) {
   };
   forEachShownBelow(target, visit);
   const Vec3 roof{middle.x, top + kCameraClearance, middle.z};
-  const float along = sceneryClearAlong(engine(), roof, at, kCameraClearance, nearScenery_);
+  const float along = scenery_.clearAlong(engine(), roof, at, kCameraClearance);
   return roof + (at - roof) * along;
 }
 

@@ -3,12 +3,12 @@
 // and an autopilot that steers a car to a point through the same inputs.
 #pragma once
 #include "platform/core/behaviour.h"
+#include "platform/physics/physics.h"
 
 namespace farm {
 
 class RigidBody;
 class BoxCollider;
-class Collider;
 
 enum class ControlScheme { TouchButtons, SteeringWheel, Tilt };
 const std::vector<std::string>& farmEnumNames(ControlScheme);
@@ -87,12 +87,36 @@ class TowedLengthCache {
   int measured_ = 0;
 };
 
-// Where along the segment from `from` to `to` (0 to 1) it first comes within
-// `clearance` of the scenery: the shapes of the solid static colliders near it
-// and the shown meshes of their objects and the objects below (a tree's
-// collider is its trunk, its crown is shown below it). 1 when the way is clear;
-// a shape that `from` already stands in is passed over.
-float sceneryClearAlong(Engine& e, Vec3 from, Vec3 to, float clearance, std::vector<Collider*>& scratch);
+// The solid scenery round a moving segment (a camera's line to its vehicle),
+// found through the physics grid and kept while the segment stays inside the
+// searched box, no static is filed anew and nothing anywhere is shown, hidden
+// or destroyed.
+class SceneryNear {
+ public:
+  // Where along the segment from `from` to `to` (0 to 1) it first comes
+  // within `clearance` of the scenery: the shapes of the solid static
+  // colliders near it and the shown meshes of their objects and the objects
+  // below (a tree's collider is its trunk, its crown is shown below it). 1
+  // when the way is clear; a shape that `from` already stands in is passed over.
+  float clearAlong(Engine& e, Vec3 from, Vec3 to, float clearance);
+  // Times the grid was searched (tests).
+  int searches() const { return searches_; }
+
+ private:
+  struct Solid {
+    Collider* collider;
+    Vec3 centre;    // of its collider's bounds
+    float reach;    // metres from there that it and its shown parts can reach, however they turn
+  };
+  static Solid solidOf(Collider& c);
+  Engine* engine_ = nullptr;
+  uint64_t version_ = 0, filed_ = 0;
+  Aabb box_{};
+  bool valid_ = false;
+  std::vector<Collider*> found_;
+  std::vector<Solid> solids_;
+  int searches_ = 0;
+};
 
 // Follows a target from behind: `distance` back and `height` up, looking down
 // at `pitch` degrees. Distances are multiples of the kit's base length (10);
@@ -122,7 +146,7 @@ class FollowCamera : public Behaviour {
   float shakeTime_ = 0;      // seconds since the shake began
   Vec3 shown_{};             // the shake added to the camera's place last frame
   TowedLengthCache towed_;
-  std::vector<Collider*> nearScenery_;  // scratch of sceneryClearAlong, kept between frames
+  SceneryNear scenery_;
 };
 
 // A vehicle's knock against solid scenery (a trunk, a hedge, a wall: untagged
