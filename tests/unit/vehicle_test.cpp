@@ -288,6 +288,55 @@ TEST_F(VehicleTest, FollowCameraIsPulledInFrontOfSceneryAndEasesOutAgain) {
   EXPECT_NEAR(camObj.position().z, -10, 0.01f);
 }
 
+// A camera fixed to its vehicle keeps its place behind it, but comes in out
+// of a hedge between and goes back when the way is clear.
+TEST_F(VehicleTest, AFixedCameraComesInOutOfSceneryAndGoesBack) {
+  Object& cart = engine.createObject("Cart", nullptr, false);
+  cart.add<RigidBody>();
+  cart.setActive(true);
+  Object& cam = engine.createObject("DriveCamera", &cart);
+  cam.setLocalPosition({0, 5, -10});
+  cam.add<SceneryClearance>();
+  Object& hedge = engine.createObject("Hedge");
+  hedge.setPosition({0, 0, -6});
+  hedge.add<BoxCollider>().size = {20, 12, 1};
+  run(2 * kFrame);
+  // In along the line from 0.4 m over the cart (no meshes: its feet, 1 m up).
+  EXPECT_NEAR(cam.position().z, -5.1f, 0.01f);
+  EXPECT_NEAR(cam.position().y, 1.4f + 0.36f * 5.1f, 0.01f);
+  hedge.setActive(false);
+  engine.step(kFrame);
+  EXPECT_EQ(cam.localPosition(), (Vec3{0, 5, -10}));
+}
+
+// The scenery round a line is searched for again only when the line leaves
+// the searched box or the world's solids may have changed.
+TEST_F(VehicleTest, SceneryNearSearchesAgainOnlyWhenItMayHaveChanged) {
+  Object& tree = engine.createObject("Tree");
+  tree.setPosition({3, 0, 0});
+  tree.add<BoxCollider>().size = {0.6f, 3.2f, 0.6f};
+  engine.step(kFrame);  // filed
+  SceneryNear near;
+  auto along = [&](float z) { return near.clearAlong(engine, {0, 1, z}, {0, 5, z - 10}, 0.4f); };
+  EXPECT_EQ(along(0), 1.0f);
+  EXPECT_EQ(near.searches(), 1);
+  EXPECT_EQ(along(2), 1.0f);  // a few metres on: still inside the searched box
+  EXPECT_EQ(near.searches(), 1);
+  along(30);  // far on
+  EXPECT_EQ(near.searches(), 2);
+  engine.createObject("Marker", nullptr, false).setActive(true);  // something shown anywhere
+  along(30);
+  EXPECT_EQ(near.searches(), 3);
+  Object& wall = engine.createObject("Wall");
+  wall.setPosition({0, 0, 25});
+  wall.add<BoxCollider>().size = {20, 12, 1};
+  along(30);  // not filed yet: the same answer
+  EXPECT_EQ(near.searches(), 3);
+  engine.step(kFrame);  // filed: met at once
+  EXPECT_LT(along(30), 1.0f);
+  EXPECT_EQ(near.searches(), 4);
+}
+
 // A knock against scenery is told with a thud on the car's own audio source
 // and a short shake of the camera behind it; a field's tagged fence, a slow
 // touch and the next fence run straight after are not.

@@ -214,6 +214,7 @@ void registerUiMediaKitTypes() {
   CarController::bind();
   FollowCamera::bind();
   CrashFeedback::bind();
+  SceneryClearance::bind();
   DrivingUI::bind();
   DrivingHint::bind();
 }

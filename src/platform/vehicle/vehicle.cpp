@@ -444,7 +444,7 @@ void FollowCamera::onLateFrame() {
   const Vec3 shook = shakeOffset(std::max(0.0f, dt));
   if (snap) {
     shown_ = shook;
-    cam.setPositionAndRotation(clearOfScenery(*t, wantPos) + shook, wantRot);
+    cam.setPositionAndRotation(scenery_.cameraPlace(engine(), *t, wantPos) + shook, wantRot);
     return;
   }
   float a = 1.0f - std::exp(-smoothing * std::max(0.0f, dt));
@@ -456,7 +456,7 @@ void FollowCamera::onLateFrame() {
   Quat blended{q.x + (wantRot.x - q.x) * a, q.y + (wantRot.y - q.y) * a, q.z + (wantRot.z - q.z) * a,
                q.w + (wantRot.w - q.w) * a};
   // Pulled in at once when scenery comes between; from there it eases out.
-  cam.setPositionAndRotation(clearOfScenery(*t, p + (wantPos - p) * a) + shook, blended.normalized());
+  cam.setPositionAndRotation(scenery_.cameraPlace(engine(), *t, p + (wantPos - p) * a) + shook, blended.normalized());
 }
 
 void FollowCamera::shake(float metres) {
@@ -478,11 +478,11 @@ Vec3 FollowCamera::shakeOffset(float dt) {
   return object().right() * (left * std::sin(phase)) + Vec3{0, left * 0.6f * std::cos(phase * 1.3f), 0};
 }
 
-Vec3 FollowCamera::clearOfScenery(const Object& target, Vec3 at) {
+Vec3 SceneryNear::cameraPlace(Engine& e, const Object& target, Vec3 at) {
   // Seen from the middle of the target's body, or a little above its feet.
   const auto* body = target.get<BoxCollider>();
   const Vec3 middle = body ? target.transformPoint(body->center) : target.position() + Vec3{0, 1, 0};
-  if (scenery_.clearAlong(engine(), middle, at, kCameraClearance) >= 1) return at;
+  if (clearAlong(e, middle, at, kCameraClearance) >= 1) return at;
   // Something stands between: the camera comes in along the line from just
   // over the vehicle's roof, so pressed against a hedge it looks over the
   // vehicle's back instead of from inside its cab.
@@ -498,9 +498,27 @@ Vec3 FollowCamera::clearOfScenery(const Object& target, Vec3 at) {
   };
   forEachShownBelow(target, visit);
   const Vec3 roof{middle.x, top + kCameraClearance, middle.z};
-  const float along = scenery_.clearAlong(engine(), roof, at, kCameraClearance);
+  const float along = clearAlong(e, roof, at, kCameraClearance);
   return roof + (at - roof) * along;
 }
+
+// --- a camera fixed to its vehicle ---
+
+void SceneryClearance::onLateFrame() {
+  Object& cam = object();
+  const RigidBody* body = cam.getInParents<RigidBody>();
+  if (!body || &body->object() == &cam) return;
+  if (!placed_) {
+    place_ = cam.localPosition();
+    placed_ = true;
+  }
+  cam.setLocalPosition(place_);  // where the level put it; then out of the scenery
+  const Vec3 want = cam.position();
+  const Vec3 at = scenery_.cameraPlace(engine(), body->object(), want);
+  if (at != want) cam.setPosition(at);
+}
+
+void SceneryClearance::bind() { Bind<SceneryClearance>("SceneryClearance"); }
 
 // --- crash feedback ---
 

@@ -99,6 +99,11 @@ class SceneryNear {
   // below (a tree's collider is its trunk, its crown is shown below it). 1
   // when the way is clear; a shape that `from` already stands in is passed over.
   float clearAlong(Engine& e, Vec3 from, Vec3 to, float clearance);
+  // Where a camera that wants to stand at `at` behind `target` may: there,
+  // or as near as the scenery between lets it come along its line from the
+  // target (from just over the target's roof, so it never ends inside the
+  // vehicle either).
+  Vec3 cameraPlace(Engine& e, const Object& target, Vec3 at);
   // Times the grid was searched (tests).
   int searches() const { return searches_; }
 
@@ -139,13 +144,26 @@ class FollowCamera : public Behaviour {
   static void bind();
 
  private:
-  Vec3 clearOfScenery(const Object& target, Vec3 at);
   Vec3 shakeOffset(float dt);
   Ref<Object> lastTarget_;   // a new target is taken without easing
   float shakeAmount_ = 0;    // metres, fading
   float shakeTime_ = 0;      // seconds since the shake began
   Vec3 shown_{};             // the shake added to the camera's place last frame
   TowedLengthCache towed_;
+  SceneryNear scenery_;
+};
+
+// On a camera fixed below a vehicle (the animal-drawn vehicles' own): keeps
+// it where the level placed it relative to the vehicle, but out of the scenery
+// between, as the follow camera keeps itself.
+class SceneryClearance : public Behaviour {
+ public:
+  void onLateFrame() override;
+  static void bind();
+
+ private:
+  Vec3 place_{};  // the camera's own local position, read before its first frame
+  bool placed_ = false;
   SceneryNear scenery_;
 };
 
