@@ -1,7 +1,9 @@
 // The vehicle kit: an arcade car on a rigid body, its follow camera, the
 // on-screen driving UI and the scenarios' autopilot.
 //
-// Sections: kit settings | car | follow camera | driving UI | autopilot
+// Sections: kit settings | car | follow camera (and keeping cameras out of
+//           scenery, its shake) | a camera fixed to its vehicle | crash
+//           feedback | driving UI | autopilot
 #include "platform/vehicle/vehicle.h"
 
 #include <algorithm>
@@ -290,9 +292,6 @@ constexpr float kSearchSpare = 6.0f;  // metres searched beyond what a frame nee
 
 Vec3 absv3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
-constexpr float kShakeFade = 12.0f;  // per second
-constexpr float kShakeRate = 9.0f;   // cycles per second
-
 // Where along from + d*t (t in 0..1) the segment enters the box of centre c,
 // turn q and half extents h; 1 when it misses, and when it starts inside.
 float entersBox(Vec3 from, Vec3 d, Vec3 c, Quat q, Vec3 h) {
@@ -458,6 +457,11 @@ void FollowCamera::onLateFrame() {
   // Pulled in at once when scenery comes between; from there it eases out.
   cam.setPositionAndRotation(scenery_.cameraPlace(engine(), *t, p + (wantPos - p) * a) + shook, blended.normalized());
 }
+
+namespace {
+constexpr float kShakeFade = 12.0f;  // per second
+constexpr float kShakeRate = 9.0f;   // cycles per second
+}  // namespace
 
 void FollowCamera::shake(float metres) {
   shakeAmount_ = std::max(shakeAmount_ * std::exp(-kShakeFade * shakeTime_), std::fabs(metres));

@@ -1,6 +1,7 @@
 // The vehicle kit: an arcade car controller that drives through the rigid
-// body, a follow camera, the on-screen driving UI with its control schemes,
-// and an autopilot that steers a car to a point through the same inputs.
+// body, a follow camera that keeps out of scenery, the knock of a crash into
+// it, the on-screen driving UI with its control schemes, and an autopilot that
+// steers a car to a point through the same inputs.
 #pragma once
 #include "platform/core/behaviour.h"
 #include "platform/physics/physics.h"
