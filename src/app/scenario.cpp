@@ -156,6 +156,7 @@ const CondSpec kConditions[] = {
     {"traced", Cond::Kind::Traced, 2, 2, "traced KIND \"TEXT\""},
     {"not-traced", Cond::Kind::NotTraced, 2, 2, "not-traced KIND \"TEXT\""},
     {"near", Cond::Kind::Near, 4, 5, "near REF X Y Z [TOL]"},
+    {"inside", Cond::Kind::Inside, 5, 5, "inside REF X0 Z0 X1 Z1"},
 };
 
 // Parses the condition starting at word `at`; `extra` words may follow it
@@ -228,6 +229,13 @@ size_t parseCondition(const Line& line, size_t at, size_t extra, Cond& c) {
       c.y = line.number(a + 2, "Y");
       c.z = line.number(a + 3, "Z");
       if (take == 5) c.tol = line.seconds(a + 4, "tolerance");
+      break;
+    case Cond::Kind::Inside:
+      c.ref = line.ref(a);
+      c.x = line.number(a + 1, "X0");
+      c.z = line.number(a + 2, "Z0");
+      c.x1 = line.number(a + 3, "X1");
+      c.z1 = line.number(a + 4, "Z1");
       break;
   }
   return take + 1;

@@ -40,16 +40,17 @@ struct ScenarioRef {
 struct ScenarioCondition {
   enum class Kind {
     Shown, Hidden, Text, Store, Scene, Interactable, NotInteractable, Fill, Field,
-    TimeScale, Traced, NotTraced, Near,
+    TimeScale, Traced, NotTraced, Near, Inside,
   };
   Kind kind = Kind::Shown;
-  ScenarioRef ref;        // Shown .. Fill, Field (the FIELDREF), Near
+  ScenarioRef ref;        // Shown .. Fill, Field (the FIELDREF), Near, Inside
   std::string str;        // Text: the string; Store: key; Scene: name; Field: value; Traced: kind
   std::string str2;       // Traced: the text searched for
   int intValue = 0;       // Store: value; Scene: index
   bool byIndex = false;   // Scene: INDEX rather than NAME
   double num = 0;         // Fill, TimeScale
-  double x = 0, y = 0, z = 0, tol = 0.01;  // Near
+  double x = 0, y = 0, z = 0, tol = 0.01;  // Near; Inside: x, z one corner
+  double x1 = 0, z1 = 0;  // Inside: the opposite corner
   std::string text;       // as written
 };
 

@@ -536,6 +536,15 @@ ScenarioRunner::Check ScenarioRunner::evaluate(const Cond& c, std::string& found
       found = "found it at " + num(p.x) + " " + num(p.y) + " " + num(p.z) + " (" + num(d) + " away)";
       return holds(d <= c.tol);
     }
+    case Cond::Kind::Inside: {
+      // An area of the ground, corners in either order; the height is free.
+      if (!need()) return Check::NotYet;
+      Vec3 p = t.object->position();
+      const bool in = p.x >= std::min(c.x, c.x1) && p.x <= std::max(c.x, c.x1) && p.z >= std::min(c.z, c.z1) &&
+                      p.z <= std::max(c.z, c.z1);
+      found = "found it at " + num(p.x) + " " + num(p.y) + " " + num(p.z);
+      return holds(in);
+    }
   }
   return Check::Error;
 }

@@ -32,12 +32,14 @@ const std::vector<ClipName> kClips = {
     {"cow_moo", ClipSound::Moo},      {"dog_bark", ClipSound::Bark},
     {"goat_bleat", ClipSound::Bleat}, {"sheep_baa", ClipSound::Baa},
     {"hen_cluck", ClipSound::Cluck},  {"menu_music", ClipSound::Music},
+    {"scenery_thud", ClipSound::Thud},
 };
 
 const std::vector<ClipField> kClipFields = {
     {"MainMenuManager", "clickClip"},
     {"GameManager", "failCollisionClip"},
     {"AnimalsSoundPlay", "animalSoundClip"},
+    {"CrashFeedback", "clip"},
 };
 
 // The clip a component's field names, "" when it names none.

@@ -23,7 +23,7 @@ enum class Picture {
 };
 
 // The sounds the mixer makes (synthesized at start-up; there are no files).
-enum class ClipSound { Click, Collision, Moo, Bark, Bleat, Baa, Cluck, Music, SoftClick };
+enum class ClipSound { Click, Collision, Thud, Moo, Bark, Bleat, Baa, Cluck, Music, SoftClick };
 
 // One row of a table: an asset name and what it stands for.
 template <class T>

@@ -74,6 +74,22 @@ std::vector<float> makeCollision(int rate) {
   return v;
 }
 
+// A dull knock against a trunk or a wall: a low, short thump and a puff of
+// muffled noise, without the collision's metal.
+std::vector<float> makeThud(int rate) {
+  const float seconds = 0.25f;
+  std::vector<float> v(static_cast<size_t>(seconds * static_cast<float>(rate)));
+  Rng rng{31};
+  float low = 0, phase = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(rate);
+    phase += kTau * (62.0f - 40.0f * t) / static_cast<float>(rate);
+    low += (rng.next() - low) * 0.04f;
+    v[i] = 0.7f * (std::sin(phase) * std::exp(-t * 16.0f) + low * 2.0f * std::exp(-t * 30.0f));
+  }
+  return v;
+}
+
 std::vector<float> makeMoo(int rate) {
   const float seconds = 1.3f;
   std::vector<float> v(static_cast<size_t>(seconds * static_cast<float>(rate)));
@@ -231,6 +247,7 @@ SoundBank SoundBank::make(int rate) {
   b.click = makeClick(rate, 1700, 0.035f, 0.45f);
   b.softClick = makeClick(rate, 900, 0.02f, 0.2f);
   b.collision = makeCollision(rate);
+  b.thud = makeThud(rate);
   b.moo = makeMoo(rate);
   //                       seconds  pitch: start peak end  vibrato   tremolo  bright pulses gain noise
   b.bark = makeCall(rate, {0.22f, 330, 420, 180, 0, 0, 0, 0, 0.55f, 1, 1.5f, 0.35f});
@@ -245,6 +262,7 @@ const std::vector<float>& SoundBank::of(ClipSound s) const {
   switch (s) {
     case ClipSound::Click: return click;
     case ClipSound::Collision: return collision;
+    case ClipSound::Thud: return thud;
     case ClipSound::Moo: return moo;
     case ClipSound::Bark: return bark;
     case ClipSound::Bleat: return bleat;

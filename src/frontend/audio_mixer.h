@@ -1,7 +1,7 @@
 // The game's sounds, made at start-up (no sound files): a click, a collision,
-// the farm animals' calls, the tractor's engine and the menu music; mixed on
-// SDL's audio thread. Which clip name plays which of them is the clip
-// table's (asset_names.h).
+// a knock against scenery, the farm animals' calls, the tractor's engine and
+// the menu music; mixed on SDL's audio thread. Which clip name plays which of
+// them is the clip table's (asset_names.h).
 //
 // Everything meets on one master bus made for a phone's speaker: each group
 // (interface, effects, animals, music, engine) has its own level, the sum a
@@ -21,7 +21,7 @@ namespace farm {
 // Mono samples of each sound at one sample rate.
 struct SoundBank {
   int rate = 44100;
-  std::vector<float> click, collision, moo, bark, bleat, baa, cluck, music, softClick;
+  std::vector<float> click, collision, thud, moo, bark, bleat, baa, cluck, music, softClick;
   static SoundBank make(int rate);
   const std::vector<float>& of(ClipSound s) const;
 };

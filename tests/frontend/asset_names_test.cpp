@@ -44,6 +44,7 @@ TEST(AssetNames, NamesArePickedOutWholeAndExactly) {
   };
   for (const Case& c : cases) EXPECT_EQ(pictureOf(c.sprite), c.want) << c.sprite;
   EXPECT_EQ(soundOf("cow_moo"), ClipSound::Moo);
+  EXPECT_EQ(soundOf("scenery_thud"), ClipSound::Thud);  // a knock, not the counted hit's sound
   EXPECT_EQ(soundOf("hen_cluck"), ClipSound::Cluck);  // was a soft click: it has no "cow" or "animal" in it
   EXPECT_EQ(soundOf("ButtonClick"), std::nullopt);
 }

@@ -504,7 +504,7 @@ float peak(AudioMixer& m, int frames) {
 TEST(Mixer, OneShotsPlayOnceAtTheirVolume) {
   AudioMixer m;
   const SoundBank& b = m.bank();
-  for (const auto* clip : {&b.click, &b.collision, &b.moo, &b.bark, &b.bleat, &b.baa, &b.cluck, &b.music, &b.softClick})
+  for (const auto* clip : {&b.click, &b.collision, &b.thud, &b.moo, &b.bark, &b.bleat, &b.baa, &b.cluck, &b.music, &b.softClick})
     EXPECT_FALSE(clip->empty());
   EXPECT_EQ(peak(m, 512), 0);  // silent until asked
   m.playOnce(ClipSound::Collision, 0.2f);

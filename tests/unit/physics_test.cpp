@@ -756,6 +756,31 @@ TEST_F(PhysicsTest, GridTestsOnlyWhatTheBodyIsNear) {
   EXPECT_EQ(engine.physics().stats().pairsTested, 400u);
 }
 
+// What a camera keeps out of: the shown solid statics whose bounds meet the
+// box, each once, whether filed small, across cells or as oversized.
+TEST_F(PhysicsTest, SolidStaticsInABoxAreTheShownSolidsWithoutABody) {
+  collider("Trunk", {2, 0, 2}, false).setActive(true);                              // small, in one cell
+  collider("Wall", {0, 0, 6}, false, Shape::Box, {30, 3, 1}).setActive(true);      // across several cells
+  collider("Hedge", {0, 0, -8}, false, Shape::Box, {600, 3, 1}).setActive(true);   // too long for the grid
+  collider("Ball", {-3, 0, 0}, false, Shape::Sphere).setActive(true);
+  collider("Patch", {1, 0, 1}, true).setActive(true);                               // a trigger volume
+  collider("Hidden", {3, 0, 3}, false);                                             // never shown
+  collider("Far", {200, 0, 200}, false).setActive(true);
+  Object& cart = collider("Cart", {-1, 0, -1}, false);
+  cart.add<RigidBody>();
+  cart.setActive(true);
+  frames(1);
+  std::vector<Collider*> found;
+  engine.physics().solidStaticsIn({{-10, -5, -10}, {10, 5, 10}}, found);
+  std::vector<std::string> names;
+  for (Collider* c : found) names.push_back(c->object().name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Ball", "Hedge", "Trunk", "Wall"}));
+  found.clear();
+  engine.physics().solidStaticsIn({{150, -5, 150}, {160, 5, 160}}, found);
+  EXPECT_TRUE(found.empty());
+}
+
 TEST_F(PhysicsTest, AStaticIsFiledAnewWhereverItMovesOrGrows) {
   // A patch (small: filed once) moves onto a resting cart and away, then grows
   // wider than a cell (filed in every cell it covers) until it reaches the

@@ -251,6 +251,8 @@ TEST(ScenarioParse, BadLinesNameFileLineAndWord) {
       {"expect field @GameManager 1", "t.scn:1: expected a field reference"},
       {"expect near name:A 1 2", "t.scn:1: too few words for condition 'near'"},
       {"expect near name:A 1 2 z", "t.scn:1: bad number 'z' for Z"},
+      {"expect inside name:A 0 0 1", "t.scn:1: too few words for condition 'inside'"},
+      {"expect inside name:A 0 0 1 north", "t.scn:1: bad number 'north' for Z1"},
       {"expect traced log", "t.scn:1: too few words for condition 'traced'"},
       {"press", "t.scn:1: too few words for 'press'"},
       {"press name:A name:B", "t.scn:1: unexpected word 'name:B'"},
@@ -491,6 +493,9 @@ TEST_F(ScenarioPlay, FieldsOfEveryScalarKindAndReferences) {
                  "expect field @ScenarioProbe.started 1\n"
                  "expect field @ScenarioProbe.speed 1.00001\n"
                  "expect near @ScenarioProbe.items[0] 1 2 3\n"
+                 // An area of the ground: corners in either order, its edge inside.
+                 "expect inside @ScenarioProbe.items[0] 2 4 0 2\n"
+                 "expect inside name:Item 1 3 5 5\n"
                  "expect hidden @ScenarioProbe.items[1]\n"
                  "expect interactable @ScenarioProbe.button\n"
                  "expect shown @ScenarioProbe.button\n"),
@@ -561,6 +566,8 @@ TEST_F(ScenarioPlay, RuntimeFailuresNameLineAndReference) {
       {"expect field @ScenarioProbe.mood Busy", "expect failed: 1: field @ScenarioProbe.mood Busy: found Calm"},
       {"expect interactable name:Item", "expect failed: 1: interactable name:Item: no button on Root/Item"},
       {"expect near name:Item 0 0 0 1", "expect failed: 1: near name:Item 0 0 0 1: found it at 1 2 3"},
+      {"expect inside name:Item 2 0 4 9", "expect failed: 1: inside name:Item 2 0 4 9: found it at 1 2 3"},
+      {"expect inside name:Item 0 0 9 2.9", "expect failed: 1: inside name:Item 0 0 9 2.9: found it at 1 2 3"},
       {"expect hidden name:Go", "expect failed: 1: hidden name:Go: found shown"},
       {"expect shown @ScenarioProbe.items[1]", "expect failed: 1: shown @ScenarioProbe.items[1]: @ScenarioProbe.items[1] is empty"},
       {"expect shown @ScenarioProbe.items[5]", "expect failed: 1: shown @ScenarioProbe.items[5]: @ScenarioProbe.items[5]: index 5 is outside items (2 elements)"},

@@ -8,6 +8,7 @@
 #include "game/register.h"
 #include "platform/core/engine.h"
 #include "platform/device/nav_agent.h"
+#include "platform/media/media.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_io/loader.h"
 #include "platform/ui/ui.h"
@@ -218,6 +219,182 @@ TEST_F(VehicleTest, FollowCameraBacksOffAndRisesForWhatTheVehicleTows) {
     EXPECT_NEAR(camObj.position().x, 0, 1e-3f);
   }
   EXPECT_NEAR(cam.distance, 0.9f, 1e-6f);  // the level's setting is left as it was
+}
+
+// Scenery between the car and where the camera would be pulls the camera in
+// along that line, clear of the solid's shape and of what its object shows
+// (a crown above a trunk's collider); hidden solids and trigger volumes do not.
+TEST_F(VehicleTest, FollowCameraIsPulledInFrontOfSceneryAndEasesOutAgain) {
+  // Facing +Z: the camera wants (0, 5, -10). Blocked, it comes in along the
+  // line from 0.4 m over the cab's roof, (0, 2.5, 0).
+  Object& tractor = car("Tractor", {0, 0, 0}, 0).object();
+  Object& cab = engine.createObject("Cab", &tractor);
+  cab.mesh = {MeshDesc::Shape::Box, {1.2f, 1.2f, 1.2f}, {1, 0, 0}};
+  cab.setLocalPosition({0, 1.5f, 0});
+  Object& camObj = engine.createObject("VehicleCamera", nullptr, false);
+  FollowCamera& cam = camObj.add<FollowCamera>();
+  cam.smoothing = 0;
+  camObj.setActive(true);
+  struct Case {
+    const char* what;
+    Vec3 at;            // the solid's object
+    Vec3 size, centre;  // its box collider
+    bool trigger, shown, crown;
+    float z;            // where the camera ends along the line
+  };
+  const Case cases[] = {
+      {"a hedge behind: 0.4 m short of its face", {0, 0, -6}, {20, 12, 1}, {0, 6, 0}, false, true, false, -5.1f},
+      {"a hedge ahead: nothing in between", {0, 0, 6}, {20, 12, 1}, {0, 6, 0}, false, true, false, -10},
+      {"a hidden hedge", {0, 0, -6}, {20, 12, 1}, {0, 6, 0}, false, false, false, -10},
+      {"a trigger volume", {0, 0, -6}, {20, 12, 1}, {0, 6, 0}, true, true, false, -10},
+      {"a tree beside the line: its trunk misses, its crown does not", {1.5f, 0, -7}, {0.6f, 3.2f, 0.6f},
+       {0, 1.6f, 0}, false, true, true, -5.24f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Object& solid = engine.createObject("Solid", nullptr, false);
+    solid.setPosition(c.at);
+    auto& box = solid.add<BoxCollider>();
+    box.size = c.size;
+    box.center = c.centre;
+    box.isTrigger = c.trigger;
+    if (c.crown) {
+      Object& crown = engine.createObject("Crown", &solid);
+      crown.mesh = {MeshDesc::Shape::Sphere, {4.0f, 3.6f, 4.0f}, {0, 1, 0}};
+      crown.setLocalPosition({0, 4.4f, 0});
+    }
+    solid.setActive(c.shown);
+    run(2 * kFrame);  // filed by the first step, met by the camera after the second
+    Vec3 p = camObj.position();
+    EXPECT_NEAR(p.z, c.z, 0.01f);
+    EXPECT_NEAR(p.x, 0, 1e-3f);
+    EXPECT_NEAR(p.y, c.z == -10 ? 5 : 2.5f + 0.25f * -p.z, 1e-3f);  // on the line from over the roof
+    engine.destroy(&solid);
+    engine.step(kFrame);
+  }
+
+  // Pulled in at once, eased out: the hedge goes, and the camera backs off over frames.
+  cam.smoothing = 6;
+  Object& hedge = engine.createObject("Hedge");
+  hedge.setPosition({0, 0, -6});
+  hedge.add<BoxCollider>().size = {20, 12, 1};
+  run(2 * kFrame);
+  EXPECT_NEAR(camObj.position().z, -5.1f, 0.01f);
+  hedge.setActive(false);
+  engine.step(kFrame);
+  EXPECT_LT(camObj.position().z, -5.1f);
+  EXPECT_GT(camObj.position().z, -6.0f);
+  run(3.0);
+  EXPECT_NEAR(camObj.position().z, -10, 0.01f);
+}
+
+// A camera fixed to its vehicle keeps its place behind it, but comes in out
+// of a hedge between and goes back when the way is clear.
+TEST_F(VehicleTest, AFixedCameraComesInOutOfSceneryAndGoesBack) {
+  Object& cart = engine.createObject("Cart", nullptr, false);
+  cart.add<RigidBody>();
+  cart.setActive(true);
+  Object& cam = engine.createObject("DriveCamera", &cart);
+  cam.setLocalPosition({0, 5, -10});
+  cam.add<SceneryClearance>();
+  Object& hedge = engine.createObject("Hedge");
+  hedge.setPosition({0, 0, -6});
+  hedge.add<BoxCollider>().size = {20, 12, 1};
+  run(2 * kFrame);
+  // In along the line from 0.4 m over the cart (no meshes: its feet, 1 m up).
+  EXPECT_NEAR(cam.position().z, -5.1f, 0.01f);
+  EXPECT_NEAR(cam.position().y, 1.4f + 0.36f * 5.1f, 0.01f);
+  hedge.setActive(false);
+  engine.step(kFrame);
+  EXPECT_EQ(cam.localPosition(), (Vec3{0, 5, -10}));
+}
+
+// The scenery round a line is searched for again only when the line leaves
+// the searched box or the world's solids may have changed.
+TEST_F(VehicleTest, SceneryNearSearchesAgainOnlyWhenItMayHaveChanged) {
+  Object& tree = engine.createObject("Tree");
+  tree.setPosition({3, 0, 0});
+  tree.add<BoxCollider>().size = {0.6f, 3.2f, 0.6f};
+  engine.step(kFrame);  // filed
+  SceneryNear near;
+  auto along = [&](float z) { return near.clearAlong(engine, {0, 1, z}, {0, 5, z - 10}, 0.4f); };
+  EXPECT_EQ(along(0), 1.0f);
+  EXPECT_EQ(near.searches(), 1);
+  EXPECT_EQ(along(2), 1.0f);  // a few metres on: still inside the searched box
+  EXPECT_EQ(near.searches(), 1);
+  along(30);  // far on
+  EXPECT_EQ(near.searches(), 2);
+  engine.createObject("Marker", nullptr, false).setActive(true);  // something shown anywhere
+  along(30);
+  EXPECT_EQ(near.searches(), 3);
+  Object& wall = engine.createObject("Wall");
+  wall.setPosition({0, 0, 25});
+  wall.add<BoxCollider>().size = {20, 12, 1};
+  along(30);  // not filed yet: the same answer
+  EXPECT_EQ(near.searches(), 3);
+  engine.step(kFrame);  // filed: met at once
+  EXPECT_LT(along(30), 1.0f);
+  EXPECT_EQ(near.searches(), 4);
+}
+
+// A knock against scenery is told with a thud on the car's own audio source
+// and a short shake of the camera behind it; a field's tagged fence, a slow
+// touch and the next fence run straight after are not.
+TEST_F(VehicleTest, AKnockAgainstSceneryThudsAndShakesTheCameraOnly) {
+  struct Case {
+    const char* what;
+    std::string tag;
+    float speed;     // metres per second at the wall
+    int walls;       // runs one after another, 0.3 s apart
+    int thuds;
+  };
+  const Case cases[] = {
+      {"a hedge at speed", "", 8, 1, 1},
+      {"an untagged wall", "Untagged", 8, 1, 1},
+      {"a field's fence: the rules' own hit", "Boundary", 8, 1, 0},
+      {"a creep against the hedge", "", 1, 1, 0},
+      {"two runs of a fence in a row: one knock", "", 8, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine e;
+    int thuds = 0;
+    e.trace().addListener([&thuds](const TraceEvent& t) {
+      if (t.kind == "audio" && t.text == "scenery_thud") ++thuds;
+    });
+    Object& car = e.createObject("Tractor", nullptr, false);
+    auto& body = car.add<RigidBody>();
+    car.add<BoxCollider>().size = {1.4f, 1.6f, 3.0f};
+    car.add<AudioSource>();
+    car.add<CrashFeedback>();
+    car.setActive(true);
+    Object& camObj = e.createObject("VehicleCamera", nullptr, false);
+    FollowCamera& cam = camObj.add<FollowCamera>();
+    cam.target = Ref<Object>(&car);
+    cam.smoothing = 0;
+    camObj.setActive(true);
+    std::vector<Object*> walls;
+    for (int i = 0; i < c.walls; ++i) {
+      // Side by side across the car's way, each a little further on.
+      Object& w = e.createObject("Wall");
+      w.setTag(c.tag);
+      w.setPosition({0, 0, 6.0f + 0.3f * c.speed * static_cast<float>(i)});
+      w.add<BoxCollider>().size = {8, 2, 0.2f};
+      walls.push_back(&w);
+    }
+    float sway = 0;
+    for (int f = 0; f < 90; ++f) {
+      body.velocity = {0, 0, c.speed};
+      // Each wall that the car has met goes, so the next one is met fresh.
+      for (Object* w : walls)
+        if (w->activeSelf() && car.position().z > w->position().z - 1.6f) w->setActive(false);
+      e.step(kFrame);
+      sway = std::max(sway, std::fabs(camObj.position().x));
+    }
+    EXPECT_EQ(thuds, c.thuds);
+    if (c.thuds) EXPECT_GT(sway, 0.01f) << "the camera shook";
+    else EXPECT_EQ(sway, 0.0f) << "the camera kept still";
+  }
 }
 
 // The camera keeps the towed length between frames; it must measure again

@@ -422,6 +422,7 @@ struct World {
   CellTable grid;
   float binnedCell = 0;
   float smallReach = 0;  // the widest small static filed since the grid was laid out
+  uint64_t filings = 0;  // statics filed or taken out so far
   std::vector<RigidBody*> bodies;
   std::vector<Contact> contacts;  // of the last step, sorted by key
   std::vector<Contact> found;     // this step's, swapped into contacts
@@ -446,6 +447,7 @@ void addPending(Impl& m, uint32_t id) {
 
 void unbin(Impl& m, uint32_t id) {
   Impl::Slot& s = m.slots[id];
+  ++m.filings;
   if (s.kind == Impl::Kind::Static) {
     const CellRange& r = s.cells;
     for (int x = r.x0; x <= r.x1; ++x)
@@ -476,6 +478,7 @@ void unbin(Impl& m, uint32_t id) {
 // Reads the static's shape and files it in the grid (or the oversized list).
 void bin(Impl& m, uint32_t id, float cell) {
   Impl::Slot& s = m.slots[id];
+  ++m.filings;
   s.shape = shapeOf(*s.col, s.sphere);
   const Aabb& b = s.shape.bounds;
   const float wide = std::max(b.max.x - b.min.x, b.max.z - b.min.z);
@@ -565,6 +568,39 @@ void markSubtreePending(Impl& m, Object& o) {
   for (auto& c : o.components())
     if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->id()) addPending(m, col->id());
   for (Object* ch : o.children()) markSubtreePending(m, *ch);
+}
+
+// The statics of the grid whose bounds meet `query`, each once: visit(Filed)
+// for the small ones filed in the cells it reaches and the wide ones in the
+// first cell it shares with them; count(n) hears how many entries of each cell
+// are looked at. False, with nothing visited, when the query spans too many
+// cells: the caller then scans the statics directly.
+template <class Count, class Visit>
+bool forEachFiledNear(Impl& m, const Aabb& query, float cellSize, Count&& count, Visit&& visit) {
+  // Small statics have their low corner within the query grown back by the widest of them.
+  const CellRange r = cellsOf(query, cellSize);
+  Aabb reach = query;
+  reach.min.x -= m.smallReach;
+  reach.min.z -= m.smallReach;
+  const CellRange rs = cellsOf(reach, cellSize);
+  if (rs.count() > kMaxCellsPerQuery) return false;
+  for (int x = rs.x0; x <= rs.x1; ++x)
+    for (int z = rs.z0; z <= rs.z1; ++z) {  // cells are columns: y is 0
+      const Cell* cell = m.grid.find(cellKey(x, 0, z));
+      if (!cell) continue;
+      count(cell->small.size());
+      for (const Filed& e : cell->small)
+        if (e.bounds.overlaps(query)) visit(e);
+      if (x < r.x0 || z < r.z0) continue;
+      count(cell->spread.size());
+      for (const Filed& e : cell->spread) {
+        if (!e.bounds.overlaps(query)) continue;
+        // Filed in several cells the query covers: taken in the first of them only.
+        if (x != std::max(e.x0, r.x0) || z != std::max(e.z0, r.z0)) continue;
+        visit(e);
+      }
+    }
+  return true;
 }
 
 // ---------------------------------------------------------------- events
@@ -813,38 +849,31 @@ void PhysicsWorld::findContacts() {
       }
       continue;
     }
-    // Small statics have their low corner within the query grown back by the widest of them.
-    CellRange r = cellsOf(query, cellSize);
-    Aabb reach = query;
-    reach.min.x -= m.smallReach;
-    reach.min.z -= m.smallReach;
-    CellRange rs = cellsOf(reach, cellSize);
-    if (rs.count() > kMaxCellsPerQuery) {
+    auto counted = [this](size_t n) { stats_.pairsTested += n; };
+    if (!forEachFiledNear(m, query, cellSize, counted, [&](const Filed& e) { narrow(aId, e.id, e.bounds); })) {
       for (uint32_t j = 1; j < m.slots.size(); ++j)
         if (m.slots[j].kind == Impl::Kind::Static) test(aId, query, j);
-    } else {
-      for (int x = rs.x0; x <= rs.x1; ++x)
-        for (int z = rs.z0; z <= rs.z1; ++z) {  // cells are columns: y is 0
-          const Cell* cell = m.grid.find(cellKey(x, 0, z));
-          if (!cell) continue;
-          stats_.pairsTested += cell->small.size();
-          for (const Filed& e : cell->small)
-            if (e.bounds.overlaps(query)) narrow(aId, e.id, e.bounds);
-          if (x < r.x0 || z < r.z0) continue;
-          stats_.pairsTested += cell->spread.size();
-          for (const Filed& e : cell->spread) {
-            if (!e.bounds.overlaps(query)) continue;
-            // Filed in several cells the query covers: taken in the first of them only.
-            if (x != std::max(e.x0, r.x0) || z != std::max(e.z0, r.z0)) continue;
-            narrow(aId, e.id, e.bounds);
-          }
-        }
     }
     for (uint32_t j : m.oversized) test(aId, query, j);
     for (uint32_t j : m.activeBodyCols)
       if (j > aId && m.slots[j].body != a.body) test(aId, query, j);
   }
   std::sort(m.found.begin(), m.found.end());
+}
+
+uint64_t PhysicsWorld::staticsFiled() const { return impl_->filings; }
+
+void PhysicsWorld::solidStaticsIn(const Aabb& box, std::vector<Collider*>& out) {
+  Impl& m = *impl_;
+  auto take = [&out](const Impl::Slot& s) {
+    if (!s.col->isTrigger && s.col->isActiveAndEnabled()) out.push_back(s.col);
+  };
+  if (!forEachFiledNear(m, box, cellSize, [](size_t) {}, [&](const Filed& e) { take(m.slots[e.id]); })) {
+    for (uint32_t j = 1; j < m.slots.size(); ++j)
+      if (m.slots[j].kind == Impl::Kind::Static && m.slots[j].shape.bounds.overlaps(box)) take(m.slots[j]);
+  }
+  for (uint32_t j : m.oversized)
+    if (m.slots[j].shape.bounds.overlaps(box)) take(m.slots[j]);
 }
 
 void PhysicsWorld::endStep() {

@@ -122,6 +122,13 @@ class PhysicsWorld {
     size_t contacts = 0;
   };
   const Stats& stats() const { return stats_; }
+  // Appends the solid statics (shown and enabled, no trigger volumes) whose
+  // bounds meet `box`, each once, as filed by the last step: what a follow
+  // camera keeps out of. Searched through the grid as a body's contacts are.
+  void solidStaticsIn(const Aabb& box, std::vector<Collider*>& out);
+  // Grows whenever a static collider is filed or taken out of the grid (made,
+  // moved, destroyed, its body gone): a search's answer holds until it does.
+  uint64_t staticsFiled() const;
   void colliderAdded(Collider& c);
   void colliderRemoved(Collider& c);
   void bodyAdded(RigidBody& b);

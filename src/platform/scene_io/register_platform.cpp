@@ -39,6 +39,8 @@ void registerPlatformTypes() {
   NavAgent::bind();
   CarController::bind();
   FollowCamera::bind();
+  CrashFeedback::bind();
+  SceneryClearance::bind();
   DrivingUI::bind();
   DrivingHint::bind();
 }

@@ -1,7 +1,9 @@
 // The vehicle kit: an arcade car on a rigid body, its follow camera, the
 // on-screen driving UI and the scenarios' autopilot.
 //
-// Sections: kit settings | car | follow camera | driving UI | autopilot
+// Sections: kit settings | car | follow camera (and keeping cameras out of
+//           scenery, its shake) | a camera fixed to its vehicle | crash
+//           feedback | driving UI | autopilot
 #include "platform/vehicle/vehicle.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/media/media.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 
@@ -289,6 +292,144 @@ float TowedLengthCache::of(const Object& vehicle) {
   return length_;
 }
 
+// --- keeping the camera out of scenery ---
+
+namespace {
+
+constexpr float kCameraClearance = 0.4f;  // metres the camera keeps from scenery
+// How far a solid's shown parts may reach beyond its collider: a crown round
+// its trunk, a windmill's sails round its tower.
+constexpr float kSceneryReach = 8.0f;
+constexpr float kSearchSpare = 6.0f;  // metres searched beyond what a frame needs
+
+Vec3 absv3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// Where along from + d*t (t in 0..1) the segment enters the box of centre c,
+// turn q and half extents h; 1 when it misses, and when it starts inside.
+float entersBox(Vec3 from, Vec3 d, Vec3 c, Quat q, Vec3 h) {
+  const Quat back = q.inverse();
+  const Vec3 o = back * (from - c), v = back * d;
+  float t0 = 0, t1 = 1;
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(o[i]) > h[i]) inside = false;
+    if (std::fabs(v[i]) < 1e-9f) {
+      if (std::fabs(o[i]) > h[i]) return 1;
+      continue;
+    }
+    float a = (-h[i] - o[i]) / v[i], b = (h[i] - o[i]) / v[i];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return 1;
+  }
+  return inside ? 1 : t0;
+}
+
+// The same for the ellipsoid of those half extents (a sphere mesh, a crown).
+float entersEllipsoid(Vec3 from, Vec3 d, Vec3 c, Quat q, Vec3 h) {
+  const Quat back = q.inverse();
+  Vec3 o = back * (from - c), v = back * d;
+  for (int i = 0; i < 3; ++i) {
+    const float r = std::max(h[i], 1e-6f);
+    o[i] /= r;
+    v[i] /= r;
+  }
+  const float a = v.lengthSq(), b = dot(o, v), k = o.lengthSq() - 1;
+  if (k <= 0 || a < 1e-12f) return 1;  // starts inside, or no way to go
+  const float disc = b * b - a * k;
+  if (disc < 0) return 1;
+  const float t = (-b - std::sqrt(disc)) / a;
+  return t >= 0 && t <= 1 ? t : 1;
+}
+
+float entersMesh(Vec3 from, Vec3 d, const Object& o, float clearance) {
+  const MeshDesc& m = o.mesh;
+  if (m.shape == MeshDesc::Shape::None || m.shape == MeshDesc::Shape::Plane) return 1;
+  Vec3 h = absv3(mul(o.lossyScale(), m.size)) * 0.5f + Vec3{clearance, clearance, clearance};
+  return m.shape == MeshDesc::Shape::Sphere ? entersEllipsoid(from, d, o.position(), o.rotation(), h)
+                                            : entersBox(from, d, o.position(), o.rotation(), h);
+}
+
+template <class Visit>
+void forEachShownBelow(const Object& o, Visit& visit) {
+  visit(o);
+  for (const Object* c : o.children())
+    if (c->activeSelf()) forEachShownBelow(*c, visit);
+}
+
+// Whether the segment from + d*t (t in 0..1) passes within r of c.
+bool passesWithin(Vec3 from, Vec3 d, Vec3 c, float r) {
+  const float len2 = d.lengthSq();
+  const float t = len2 > 0 ? std::clamp(dot(c - from, d) / len2, 0.0f, 1.0f) : 0.0f;
+  return (from + d * t - c).lengthSq() <= r * r;
+}
+
+}  // namespace
+
+// A solid as a ball that holds its collider and every shown part below it in
+// any pose their parents may turn them to (a windmill's sails as they spin),
+// worked out once a search.
+SceneryNear::Solid SceneryNear::solidOf(Collider& c) {
+  const Aabb b = c.worldBounds();
+  const Vec3 centre = (b.min + b.max) * 0.5f;
+  float reach = (b.max - centre).length();
+  auto visit = [&](const Object& part) {
+    const MeshDesc& m = part.mesh;
+    if (m.shape == MeshDesc::Shape::None || m.shape == MeshDesc::Shape::Plane) return;
+    const Object* pivot = &part == &c.object() || !part.parent() ? &part : part.parent();
+    const float extent = (mul(part.lossyScale(), m.size) * 0.5f).length();
+    reach = std::max(reach, (pivot->position() - centre).length() + (part.position() - pivot->position()).length() + extent);
+  };
+  forEachShownBelow(c.object(), visit);
+  return {&c, centre, reach};
+}
+
+float SceneryNear::clearAlong(Engine& e, Vec3 from, Vec3 to, float clearance) {
+  const Vec3 d = to - from;
+  const float grow = kSceneryReach + clearance;
+  const Aabb need{{std::min(from.x, to.x) - grow, std::min(from.y, to.y) - grow, std::min(from.z, to.z) - grow},
+                  {std::max(from.x, to.x) + grow, std::max(from.y, to.y) + grow, std::max(from.z, to.z) + grow}};
+  auto within = [](const Aabb& inner, const Aabb& outer) {
+    return inner.min.x >= outer.min.x && inner.min.y >= outer.min.y && inner.min.z >= outer.min.z &&
+           inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
+  };
+  if (!valid_ || engine_ != &e || version_ != e.stateVersion() || filed_ != e.physics().staticsFiled() ||
+      !within(need, box_)) {
+    // Searched with room to spare, so a camera trailing its vehicle searches
+    // again only every few metres.
+    const Vec3 spare{kSearchSpare, kSearchSpare, kSearchSpare};
+    box_ = {need.min - spare, need.max + spare};
+    found_.clear();
+    e.physics().solidStaticsIn(box_, found_);
+    solids_.clear();
+    for (Collider* c : found_) solids_.push_back(solidOf(*c));
+    engine_ = &e;
+    version_ = e.stateVersion();
+    filed_ = e.physics().staticsFiled();
+    valid_ = true;
+    ++searches_;
+  }
+  float t = 1;
+  const Vec3 pad{clearance, clearance, clearance};
+  for (const Solid& near : solids_) {
+    if (!passesWithin(from, d, near.centre, near.reach + clearance)) continue;
+    Collider* c = near.collider;
+    const Object& o = c->object();
+    if (auto* b = dynamic_cast<BoxCollider*>(c)) {
+      t = std::min(t, entersBox(from, d, o.transformPoint(b->center), o.rotation(),
+                                absv3(mul(o.lossyScale(), b->size)) * 0.5f + pad));
+    } else if (auto* s = dynamic_cast<SphereCollider*>(c)) {
+      const Vec3 sc = absv3(o.lossyScale());
+      const float r = std::fabs(s->radius) * std::max({sc.x, sc.y, sc.z}) + clearance;
+      t = std::min(t, entersEllipsoid(from, d, o.transformPoint(s->center), Quat{}, {r, r, r}));
+    }
+    auto visit = [&](const Object& part) { t = std::min(t, entersMesh(from, d, part, clearance)); };
+    forEachShownBelow(o, visit);
+  }
+  return t;
+}
+
 void FollowCamera::onLateFrame() {
   Object* t = target.get();
   if (!t) {
@@ -310,19 +451,128 @@ void FollowCamera::onLateFrame() {
   // A new target is taken at once; after that the camera eases after it.
   bool snap = smoothing <= 0 || lastTarget_.get() != t;
   lastTarget_ = Ref<Object>(t);
+  float dt = static_cast<float>(engine().deltaTime());
+  const Vec3 shook = shakeOffset(std::max(0.0f, dt));
   if (snap) {
-    cam.setPositionAndRotation(wantPos, wantRot);
+    shown_ = shook;
+    cam.setPositionAndRotation(scenery_.cameraPlace(engine(), *t, wantPos) + shook, wantRot);
     return;
   }
-  float dt = static_cast<float>(engine().deltaTime());
   float a = 1.0f - std::exp(-smoothing * std::max(0.0f, dt));
-  Vec3 p = cam.position();
+  Vec3 p = cam.position() - shown_;  // eased from where it stood before last frame's shake
+  shown_ = shook;
   Quat q = cam.rotation();
   if (q.x * wantRot.x + q.y * wantRot.y + q.z * wantRot.z + q.w * wantRot.w < 0)
     wantRot = {-wantRot.x, -wantRot.y, -wantRot.z, -wantRot.w};
   Quat blended{q.x + (wantRot.x - q.x) * a, q.y + (wantRot.y - q.y) * a, q.z + (wantRot.z - q.z) * a,
                q.w + (wantRot.w - q.w) * a};
-  cam.setPositionAndRotation(p + (wantPos - p) * a, blended.normalized());
+  // Pulled in at once when scenery comes between; from there it eases out.
+  cam.setPositionAndRotation(scenery_.cameraPlace(engine(), *t, p + (wantPos - p) * a) + shook, blended.normalized());
+}
+
+namespace {
+constexpr float kShakeFade = 12.0f;  // per second
+constexpr float kShakeRate = 9.0f;   // cycles per second
+}  // namespace
+
+void FollowCamera::shake(float metres) {
+  shakeAmount_ = std::max(shakeAmount_ * std::exp(-kShakeFade * shakeTime_), std::fabs(metres));
+  shakeTime_ = 0;
+}
+
+// Side to side and up and down at a few cycles a second, fading within a
+// third of a second.
+Vec3 FollowCamera::shakeOffset(float dt) {
+  if (shakeAmount_ <= 0) return {};
+  shakeTime_ += dt;
+  const float left = shakeAmount_ * std::exp(-kShakeFade * shakeTime_);
+  if (left < 0.002f) {
+    shakeAmount_ = 0;
+    return {};
+  }
+  const float phase = shakeTime_ * 360.0f * kDegToRad * kShakeRate;
+  return object().right() * (left * std::sin(phase)) + Vec3{0, left * 0.6f * std::cos(phase * 1.3f), 0};
+}
+
+Vec3 SceneryNear::cameraPlace(Engine& e, const Object& target, Vec3 at) {
+  // Seen from the middle of the target's body, or a little above its feet.
+  const auto* body = target.get<BoxCollider>();
+  const Vec3 middle = body ? target.transformPoint(body->center) : target.position() + Vec3{0, 1, 0};
+  if (clearAlong(e, middle, at, kCameraClearance) >= 1) return at;
+  // Something stands between: the camera comes in along the line from just
+  // over the vehicle's roof, so pressed against a hedge it looks over the
+  // vehicle's back instead of from inside its cab.
+  float top = middle.y;
+  auto visit = [&top](const Object& part) {
+    const MeshDesc& m = part.mesh;
+    if (m.shape == MeshDesc::Shape::None || m.shape == MeshDesc::Shape::Plane) return;
+    const Vec3 h = absv3(mul(part.lossyScale(), m.size)) * 0.5f;
+    const Quat q = part.rotation();
+    const float up = std::fabs((q * Vec3{h.x, 0, 0}).y) + std::fabs((q * Vec3{0, h.y, 0}).y) +
+                     std::fabs((q * Vec3{0, 0, h.z}).y);
+    top = std::max(top, part.position().y + up);
+  };
+  forEachShownBelow(target, visit);
+  const Vec3 roof{middle.x, top + kCameraClearance, middle.z};
+  const float along = clearAlong(e, roof, at, kCameraClearance);
+  return roof + (at - roof) * along;
+}
+
+// --- a camera fixed to its vehicle ---
+
+void SceneryClearance::onLateFrame() {
+  Object& cam = object();
+  const RigidBody* body = cam.getInParents<RigidBody>();
+  if (!body || &body->object() == &cam) return;
+  if (!placed_) {
+    place_ = cam.localPosition();
+    placed_ = true;
+  }
+  cam.setLocalPosition(place_);  // where the level put it; then out of the scenery
+  const Vec3 want = cam.position();
+  const Vec3 at = scenery_.cameraPlace(engine(), body->object(), want);
+  if (at != want) cam.setPosition(at);
+}
+
+void SceneryClearance::bind() { Bind<SceneryClearance>("SceneryClearance"); }
+
+// --- crash feedback ---
+
+namespace {
+constexpr float kKnockFullSpeed = 12.0f;  // metres per second: the full shake
+constexpr double kKnockGap = 0.5;         // real seconds between two knocks
+}  // namespace
+
+void CrashFeedback::onLateFrame() {
+  const Vec3 p = object().position();
+  const float dt = static_cast<float>(engine().deltaTime());
+  speed_ = placed_ && dt > 0 ? flat(p - last_).length() / dt : 0;
+  last_ = p;
+  placed_ = true;
+}
+
+void CrashFeedback::onCollisionBegin(Object& other) {
+  // Scenery: untagged and standing still. A field's fences and the vehicles are the rules' business.
+  if (!other.tag().empty() && other.tag() != "Untagged") return;
+  if (other.getInParents<RigidBody>()) return;
+  if (speed_ < minSpeed) return;
+  const double now = engine().realTime();
+  if (lastKnock_ >= 0 && now - lastKnock_ < kKnockGap) return;
+  lastKnock_ = now;
+  const float hard = std::clamp(speed_ / kKnockFullSpeed, 0.0f, 1.0f);
+  if (auto* sound = object().get<AudioSource>()) sound->playOneShot(clip, 0.5f + 0.5f * hard);
+  if (const TypeInfo* type = Registry::global().of<FollowCamera>())
+    for (Component* c : engine().componentsOfType(type)) {
+      auto* cam = static_cast<FollowCamera*>(c);
+      if (cam->isActiveAndEnabled() && cam->following() == &object()) cam->shake(shake * hard);
+    }
+}
+
+void CrashFeedback::bind() {
+  Bind<CrashFeedback>("CrashFeedback")
+      .field("clip", &CrashFeedback::clip)
+      .field("minSpeed", &CrashFeedback::minSpeed)
+      .field("shake", &CrashFeedback::shake);
 }
 
 void FollowCamera::bind() {

@@ -1,11 +1,13 @@
 // The vehicle kit: an arcade car controller that drives through the rigid
-// body, a follow camera, the on-screen driving UI with its control schemes,
-// and an autopilot that steers a car to a point through the same inputs.
+// body, a follow camera that keeps out of scenery, the knock of a crash into
+// it, the on-screen driving UI with its control schemes, and an autopilot that
+// steers a car to a point through the same inputs.
 #pragma once
 #include <array>
 #include <optional>
 
 #include "platform/core/behaviour.h"
+#include "platform/physics/physics.h"
 
 namespace farm {
 
@@ -92,9 +94,47 @@ class TowedLengthCache {
   int measured_ = 0;
 };
 
+// The solid scenery round a moving segment (a camera's line to its vehicle),
+// found through the physics grid and kept while the segment stays inside the
+// searched box, no static is filed anew and nothing anywhere is shown, hidden
+// or destroyed.
+class SceneryNear {
+ public:
+  // Where along the segment from `from` to `to` (0 to 1) it first comes
+  // within `clearance` of the scenery: the shapes of the solid static
+  // colliders near it and the shown meshes of their objects and the objects
+  // below (a tree's collider is its trunk, its crown is shown below it). 1
+  // when the way is clear; a shape that `from` already stands in is passed over.
+  float clearAlong(Engine& e, Vec3 from, Vec3 to, float clearance);
+  // Where a camera that wants to stand at `at` behind `target` may: there,
+  // or as near as the scenery between lets it come along its line from the
+  // target (from just over the target's roof, so it never ends inside the
+  // vehicle either).
+  Vec3 cameraPlace(Engine& e, const Object& target, Vec3 at);
+  // Times the grid was searched (tests).
+  int searches() const { return searches_; }
+
+ private:
+  struct Solid {
+    Collider* collider;
+    Vec3 centre;    // of its collider's bounds
+    float reach;    // metres from there that it and its shown parts can reach, however they turn
+  };
+  static Solid solidOf(Collider& c);
+  Engine* engine_ = nullptr;
+  uint64_t version_ = 0, filed_ = 0;
+  Aabb box_{};
+  bool valid_ = false;
+  std::vector<Collider*> found_;
+  std::vector<Solid> solids_;
+  int searches_ = 0;
+};
+
 // Follows a target from behind: `distance` back and `height` up, looking down
 // at `pitch` degrees. Distances are multiples of the kit's base length (10);
 // a tool or trailer behind the target adds its length back and a share of it up.
+// Scenery between the target and the camera pulls the camera in along that
+// line, so it never ends inside a hedge, a trunk or a crown; it eases out again.
 class FollowCamera : public Behaviour {
  public:
   Ref<Object> target;        // empty: the active player car
@@ -103,11 +143,56 @@ class FollowCamera : public Behaviour {
   float pitch = 15.0f;       // degrees
   float smoothing = 6.0f;    // per second; 0 snaps
   void onLateFrame() override;
+  // A short, fading shake of the picture, `metres` at its strongest: a
+  // vehicle's knock against scenery. Only the picture moves.
+  void shake(float metres);
+  // The object followed in the last frame (none before the first).
+  const Object* following() const { return lastTarget_.get(); }
   static void bind();
 
  private:
+  Vec3 shakeOffset(float dt);
   Ref<Object> lastTarget_;   // a new target is taken without easing
+  float shakeAmount_ = 0;    // metres, fading
+  float shakeTime_ = 0;      // seconds since the shake began
+  Vec3 shown_{};             // the shake added to the camera's place last frame
   TowedLengthCache towed_;
+  SceneryNear scenery_;
+};
+
+// On a camera fixed below a vehicle (the animal-drawn vehicles' own): keeps
+// it where the level placed it relative to the vehicle, but out of the scenery
+// between, as the follow camera keeps itself.
+class SceneryClearance : public Behaviour {
+ public:
+  void onLateFrame() override;
+  static void bind();
+
+ private:
+  Vec3 place_{};  // the camera's own local position, read before its first frame
+  bool placed_ = false;
+  SceneryNear scenery_;
+};
+
+// A vehicle's knock against solid scenery (a trunk, a hedge, a wall: untagged
+// solids without a body), told to the player: `clip` once on the vehicle's
+// own audio source and a small shake of the follow camera behind it. The
+// level's tagged solids (a field's fences) have the rules' own sound.
+// Presentation only: nothing of the game's state changes.
+class CrashFeedback : public Behaviour {
+ public:
+  std::string clip = "scenery_thud";  // the sound of the knock
+  float minSpeed = 1.5f;   // metres per second below which a touch is no knock
+  float shake = 0.12f;     // metres the camera shakes at full speed (12 m/s)
+  void onLateFrame() override;
+  void onCollisionBegin(Object& other) override;
+  static void bind();
+
+ private:
+  Vec3 last_{};            // the vehicle's place at the end of the last frame
+  bool placed_ = false;
+  float speed_ = 0;        // metres per second over the last frame
+  double lastKnock_ = -1;  // real seconds; a fence's runs one after another make one knock
 };
 
 // The on-screen driving UI: turns the player's touches, wheel drags, tilt
