@@ -74,18 +74,29 @@ std::vector<float> makeCollision(int rate) {
   return v;
 }
 
-// A dull knock against a trunk or a wall: a low, short thump and a puff of
-// muffled noise, without the collision's metal.
+// A dull knock against a trunk or a wall, without the collision's metal: a
+// low thump for a large speaker and the wood's own knock (two quickly damped
+// resonances and a click of noise, 400 Hz to 2 kHz) that a phone's small
+// speaker plays.
 std::vector<float> makeThud(int rate) {
-  const float seconds = 0.25f;
+  const float seconds = 0.45f;
   std::vector<float> v(static_cast<size_t>(seconds * static_cast<float>(rate)));
   Rng rng{31};
-  float low = 0, phase = 0;
+  float low = 0, phase = 0, knock1 = 0, knock2 = 0, lastNoise = 0;
+  const float dt = 1.0f / static_cast<float>(rate);
   for (size_t i = 0; i < v.size(); ++i) {
-    float t = static_cast<float>(i) / static_cast<float>(rate);
-    phase += kTau * (62.0f - 40.0f * t) / static_cast<float>(rate);
-    low += (rng.next() - low) * 0.04f;
-    v[i] = 0.7f * (std::sin(phase) * std::exp(-t * 16.0f) + low * 2.0f * std::exp(-t * 30.0f));
+    float t = static_cast<float>(i) * dt;
+    phase += kTau * (62.0f - 40.0f * t) * dt;
+    knock1 += kTau * 430.0f * dt;
+    knock2 += kTau * 1130.0f * dt;
+    float n = rng.next();
+    low += (n - low) * 0.04f;
+    float click = (n - lastNoise) * std::exp(-t * 90.0f);  // the first difference: the bright part
+    lastNoise = n;
+    float wood = 0.9f * std::sin(knock1) * std::exp(-t * 8.0f) + 0.5f * std::sin(knock2) * std::exp(-t * 12.0f);
+    float attack = std::min(1.0f, t / 0.0015f);
+    v[i] = attack * (0.3f * std::sin(phase) * std::exp(-t * 16.0f) + low * 0.8f * std::exp(-t * 30.0f) + wood +
+                     0.3f * click);
   }
   return v;
 }

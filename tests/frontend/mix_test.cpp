@@ -129,19 +129,24 @@ TEST(Mix, TheEnginesPitchFollowsTheThrottleAndItsLoadItsTimbre) {
   EXPECT_LT(hear(engineCase("braking")).f.lufs, full.f.lufs - 2);
 }
 
-TEST(Mix, ACollisionIsHeardOnAPhoneAndStandsAboveTheEngine) {
-  AudioMixer engine, hit;
-  engine.setEngine(engineCase("full throttle at speed").in);
-  hit.setEngine(engineCase("full throttle at speed").in);
-  render(engine, 0, 2);
-  render(hit, 0, 2);
-  hit.playOnce(ClipSound::Collision, 1);
-  const Figures alone = render(engine, 0.4), with = render(hit, 0.4);
-  EXPECT_GT(with.lufs, alone.lufs + 3) << "the hit over the engine";
-  AudioMixer bare;
-  bare.playOnce(ClipSound::Collision, 1);
-  const Figures f = render(bare, 0.4);
-  EXPECT_LE(f.lufs - f.highPass, 3.0) << "the hit's content lies above 300 Hz";
+// The counted hit and the knock against scenery: each is heard on a phone's
+// speaker and over the engine at full throttle.
+TEST(Mix, AHitIsHeardOnAPhoneAndStandsAboveTheEngine) {
+  for (ClipSound clip : {ClipSound::Collision, ClipSound::Thud}) {
+    SCOPED_TRACE(clip == ClipSound::Collision ? "collision" : "knock against scenery");
+    AudioMixer engine, hit;
+    engine.setEngine(engineCase("full throttle at speed").in);
+    hit.setEngine(engineCase("full throttle at speed").in);
+    render(engine, 0, 2);
+    render(hit, 0, 2);
+    hit.playOnce(clip, 1);
+    const Figures alone = render(engine, 0.4), with = render(hit, 0.4);
+    EXPECT_GT(with.lufs, alone.lufs + 3) << "the hit over the engine";
+    AudioMixer bare;
+    bare.playOnce(clip, 1);
+    const Figures f = render(bare, 0.4);
+    EXPECT_LE(f.lufs - f.highPass, 3.0) << "the hit's content lies above 300 Hz";
+  }
 }
 
 TEST(Mix, TheMasterBusNeverSaturatesWhateverPlaysAtOnce) {
