@@ -34,7 +34,10 @@ TEST(OutOfMemory, EveryCapNearTheScenesSizeExitsThreeNamingTheFileAndKeepsTheSto
     ASSERT_FALSE(f.timedOut);
     if (f.exitCode == 0) continue;  // it fitted
     EXPECT_EQ(f.exitCode, 3) << f.how() << "\n" << f.err;
-    EXPECT_NE(f.err.find("out of memory while loading scenes/"), std::string::npos) << f.err;
+    // The scene, or a prefab it places, named as the file that did not fit.
+    EXPECT_TRUE(f.err.find("out of memory while loading scenes/") != std::string::npos ||
+                f.err.find("out of memory while loading prefabs/") != std::string::npos)
+        << f.err;
     ++refused;
   }
   EXPECT_GT(refused, 0) << "no cap was tight enough to test anything";
