@@ -332,11 +332,11 @@ TEST_F(GameManagerTest, StoredControlSchemeIsAppliedToTheKit) {
   for (const SchemeCase& c : cases) {
     SCOPED_TRACE("stored scheme " + std::to_string(c.stored));
     VehicleKit::scheme = ControlScheme::SteeringWheel;
-    VehicleKit::gyroSensitivity = 0.0f;
+    VehicleKit::tiltSensitivity = 0.0f;
     store(kControlsKey, c.stored);
     gm->callOperation("SetControlls");
     EXPECT_EQ(VehicleKit::scheme, c.expected);
-    EXPECT_FLOAT_EQ(VehicleKit::gyroSensitivity, c.expectedGyro);
+    EXPECT_FLOAT_EQ(VehicleKit::tiltSensitivity, c.expectedGyro);
   }
 }
 
@@ -344,7 +344,7 @@ TEST_F(GameManagerTest, TiltGetsItsSensitivityBackAtEveryStart) {
   store(kControlsKey, 2);
   start();
   gm->OffControllsForGrassCuttingMachine();
-  EXPECT_FLOAT_EQ(VehicleKit::gyroSensitivity, 0.0f);
+  EXPECT_FLOAT_EQ(VehicleKit::tiltSensitivity, 0.0f);
   EXPECT_FALSE(gm->toOffControllsForGrassCollectingMachine->activeSelf());
   // The next load of the gameplay scene starts its own controller.
   eng().loadSceneNow(2);
@@ -353,14 +353,14 @@ TEST_F(GameManagerTest, TiltGetsItsSensitivityBackAtEveryStart) {
   o.setActive(true);
   EXPECT_EQ(GameManager::instance.get(), &next) << "the unloaded controller counts as none";
   next.callOperation("SetControlls");
-  EXPECT_FLOAT_EQ(VehicleKit::gyroSensitivity, 2.0f);
+  EXPECT_FLOAT_EQ(VehicleKit::tiltSensitivity, 2.0f);
 }
 
 TEST_F(GameManagerTest, GrassCollectingMachineLeavesOtherSchemesAlone) {
   start();
-  VehicleKit::gyroSensitivity = 1.5f;
+  VehicleKit::tiltSensitivity = 1.5f;
   gm->OffControllsForGrassCuttingMachine();
-  EXPECT_FLOAT_EQ(VehicleKit::gyroSensitivity, 1.5f);
+  EXPECT_FLOAT_EQ(VehicleKit::tiltSensitivity, 1.5f);
 }
 
 struct BadIndexCase {

@@ -739,7 +739,7 @@ TEST_F(CheckpointTest, CutSceneCheckpointCompletesTheLevelWhenItsCutSceneEnds) {
 
 TEST_F(CheckpointTest, GrassCollectingCheckpointFitsThePickerAfterTheFader) {
   VehicleKit::scheme = ControlScheme::Tilt;
-  VehicleKit::gyroSensitivity = 2;
+  VehicleKit::tiltSensitivity = 2;
   Object& spawn = at(shown("FirstRow"), {10, 0, 80}, 90);
   Object& rows = hidden("Rows");
   Object& o = volume("GrassCheckPoint", {20, 0, 0});
@@ -761,7 +761,7 @@ TEST_F(CheckpointTest, GrassCollectingCheckpointFitsThePickerAfterTheFader) {
   EXPECT_FLOAT_EQ(gm->vehicleCamera->distance, 1.5f);
   EXPECT_TRUE(near(tractor->position(), spawn.position()));
   EXPECT_FALSE(gm->toOffControllsForGrassCollectingMachine->activeSelf());
-  EXPECT_FLOAT_EQ(VehicleKit::gyroSensitivity, 0);
+  EXPECT_FLOAT_EQ(VehicleKit::tiltSensitivity, 0);
   EXPECT_FALSE(o.activeSelf());
 }
 

@@ -39,7 +39,7 @@ void dirty(Engine& e) {
     if (f->kind == FieldKind::Bool) f->writeClass(true);
   }
   VehicleKit::scheme = ControlScheme::Tilt;
-  VehicleKit::gyroSensitivity = 3;
+  VehicleKit::tiltSensitivity = 3;
   MainMenuManager::instance = &e.createObject("OldMenu").add<MainMenuManager>();
 }
 
@@ -76,7 +76,7 @@ TEST(RunValues, ANewRunStartsFromTheClassesInitialValues) {
                    &MainMenuManager::appOpenAddStatus})
       EXPECT_EQ(*v, 0);
     EXPECT_EQ(VehicleKit::scheme, ControlScheme::TouchButtons);
-    EXPECT_EQ(VehicleKit::gyroSensitivity, 1.0f);
+    EXPECT_EQ(VehicleKit::tiltSensitivity, 1.0f);
     EXPECT_EQ(MainMenuManager::instance.get(), nullptr);
     run->finish();
   }

@@ -514,7 +514,7 @@ TEST_F(VehicleTest, DrivingUiWritesTheInputsOfTheScheme) {
   };
   for (const auto& c : cases) {
     VehicleKit::scheme = c.scheme;
-    VehicleKit::gyroSensitivity = c.gyro;
+    VehicleKit::tiltSensitivity = c.gyro;
     ui.keySteer = c.keySteer;
     engine.step(kFrame);
     EXPECT_NEAR(k.input.steer, c.expectSteer, 1e-5f) << farmEnumNames(c.scheme)[int(c.scheme)];

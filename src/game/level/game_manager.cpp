@@ -127,7 +127,7 @@ void GameManager::SetControlls() {
   switch (*scheme) {
     case ControlScheme::TouchButtons:
     case ControlScheme::SteeringWheel: break;
-    case ControlScheme::Tilt: VehicleKit::gyroSensitivity = 2.0f; break;
+    case ControlScheme::Tilt: VehicleKit::tiltSensitivity = 2.0f; break;
   }
 }
 
@@ -178,7 +178,7 @@ void GameManager::SwitchToPloughPlayer() {
 void GameManager::OffControllsForGrassCuttingMachine() {
   toOffControllsForGrassCollectingMachine->setActive(false);
   // Tilting must not steer while the grass collecting machine is attached.
-  if (VehicleKit::scheme == ControlScheme::Tilt) VehicleKit::gyroSensitivity = 0.0f;
+  if (VehicleKit::scheme == ControlScheme::Tilt) VehicleKit::tiltSensitivity = 0.0f;
 }
 
 void GameManager::SetCameraForGrassPickerMachine() {

@@ -17,7 +17,7 @@ const char* objectiveName(ObjectiveKind k) {
     case ObjectiveKind::Fertilizer: return "Fertilizer";
     case ObjectiveKind::Finish: return "Finish";
     case ObjectiveKind::Checkpoint: return "Checkpoint";
-    case ObjectiveKind::Plough: return "Ox plough";
+    case ObjectiveKind::OxPloughSwitch: return "Ox plough";
     case ObjectiveKind::Pump: return "Water pump";
     case ObjectiveKind::Bale: return "Bales";
     case ObjectiveKind::RowEnd: return "Row end";
@@ -33,7 +33,7 @@ Vec3 objectiveColor(ObjectiveKind k) {
     case ObjectiveKind::Fertilizer: return {0.3f, 0.65f, 1.0f};
     case ObjectiveKind::Finish: return {1.0f, 1.0f, 0.95f};
     case ObjectiveKind::Checkpoint: return {0.2f, 0.85f, 0.95f};
-    case ObjectiveKind::Plough: return {0.95f, 0.55f, 0.2f};
+    case ObjectiveKind::OxPloughSwitch: return {0.95f, 0.55f, 0.2f};
     case ObjectiveKind::Pump: return {0.35f, 0.55f, 1.0f};
     case ObjectiveKind::Bale: return {0.95f, 0.8f, 0.2f};
     case ObjectiveKind::RowEnd: return {0.95f, 0.25f, 0.2f};
@@ -62,7 +62,7 @@ struct Collector {
     if (t == tags::kSack) add(o, ObjectiveKind::Sack);
     else if (t == tags::kFertilizer) add(o, ObjectiveKind::Fertilizer);
     else if (t == tags::kFinishPoint) add(o, ObjectiveKind::Finish);
-    else if (t == tags::kPlayerSwtichToPloughPlayer) add(o, ObjectiveKind::Plough);
+    else if (t == tags::kPlayerSwtichToPloughPlayer) add(o, ObjectiveKind::OxPloughSwitch);
     else if (t == tags::kLastInRow) add(o, ObjectiveKind::RowEnd);
     else if (t == tags::kGrassLogs) add(o, ObjectiveKind::Bale, W::None, true);
     else if (t == tags::kCultivatedPatch) add(o, ObjectiveKind::Field, W::Ploughed, true);

@@ -11,7 +11,7 @@
 namespace farm {
 
 // What a spot asks of the player; its name is what the HUD calls it.
-enum class ObjectiveKind { Sack, Fertilizer, Finish, Checkpoint, Plough, Pump, Bale, RowEnd, Field };
+enum class ObjectiveKind { Sack, Fertilizer, Finish, Checkpoint, OxPloughSwitch, Pump, Bale, RowEnd, Field };
 const char* objectiveName(ObjectiveKind k);
 Vec3 objectiveColor(ObjectiveKind k);
 

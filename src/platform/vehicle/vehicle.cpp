@@ -90,11 +90,11 @@ std::optional<ControlScheme> controlSchemeFromStored(int stored) {
 }
 
 ControlScheme VehicleKit::scheme = ControlScheme::TouchButtons;
-float VehicleKit::gyroSensitivity = 1.0f;
+float VehicleKit::tiltSensitivity = 1.0f;
 
 void VehicleKit::reset() {
   scheme = ControlScheme::TouchButtons;
-  gyroSensitivity = 1.0f;
+  tiltSensitivity = 1.0f;
 }
 
 // --- car ---
@@ -162,7 +162,7 @@ void CarController::bind() {
       .method("StartEngine", &CarController::startEngine);
   // The kit's settings are the run's: each run starts from the defaults.
   Registry::global().keepInitial(&VehicleKit::scheme);
-  Registry::global().keepInitial(&VehicleKit::gyroSensitivity);
+  Registry::global().keepInitial(&VehicleKit::tiltSensitivity);
 }
 
 // --- follow camera ---
@@ -599,7 +599,7 @@ void DrivingUI::onFrame() {
   switch (VehicleKit::scheme) {
     case ControlScheme::TouchButtons: steer = touchSteer; break;
     case ControlScheme::SteeringWheel: steer = wheelSteer; break;
-    case ControlScheme::Tilt: steer = tilt * VehicleKit::gyroSensitivity; break;
+    case ControlScheme::Tilt: steer = tilt * VehicleKit::tiltSensitivity; break;
   }
   car->input.throttle = std::clamp(touchThrottle + keyThrottle, -1.0f, 1.0f);
   car->input.steer = std::clamp(steer + keySteer, -1.0f, 1.0f);

@@ -23,7 +23,9 @@ std::optional<ControlScheme> controlSchemeFromStored(int stored);
 // Kit-wide settings (like the kit's settings asset): kept for the whole run.
 struct VehicleKit {
   static ControlScheme scheme;      // default TouchButtons
-  static float gyroSensitivity;     // default 1
+  // What the rules call the gyro sensitivity: it scales the accelerometer's
+  // sideways tilt into steer (the kit reads no gyroscope). Default 1.
+  static float tiltSensitivity;
   static void reset();              // back to the defaults (tests)
 };
 
