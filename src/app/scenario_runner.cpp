@@ -1,14 +1,13 @@
 // Plays scenario commands against the engine. A reference is resolved each
 // time it is used, so a command sees the scene as it is at that frame.
 //
-// Sections: helpers | checks before the run | references | conditions |
-// commands | vehicle | run loop
+// Sections: helpers | references | conditions | commands | vehicle | run loop
 #include "app/scenario_runner.h"
 
 #include <cmath>
-#include <sstream>
 
 #include "app/driving_buttons.h"
+#include "app/scenario_runner_internal.h"
 #include "app/trace_log.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -21,83 +20,17 @@
 
 namespace farm {
 
+using namespace scenario_detail;
+
 // ---------------------------------------------------------------- helpers
 
 namespace {
-
-using Cmd = ScenarioCommand;
-using Cond = ScenarioCondition;
-using Form = ScenarioRef::Form;
 
 // The gameplay controller and its field holding the player's vehicle ($vehicle).
 const char* const kVehicleOwner = "GameManager";
 const char* const kVehicleField = "currentPlayerOperatedVehicle";
 
 constexpr double kFieldTolerance = 0.0001;
-
-std::string q(const std::string& s) { return "'" + s + "'"; }
-
-std::string num(double v) {
-  std::ostringstream s;
-  s << v;
-  return s.str();
-}
-
-bool isScalar(FieldKind k) {
-  return k == FieldKind::Int || k == FieldKind::Float || k == FieldKind::Bool || k == FieldKind::String ||
-         k == FieldKind::Enum;
-}
-bool isReference(FieldKind k) { return k == FieldKind::ObjectRef || k == FieldKind::ComponentRef; }
-
-const char* fieldKindName(FieldKind k) {
-  switch (k) {
-    case FieldKind::Int: return "int";
-    case FieldKind::Float: return "float";
-    case FieldKind::Bool: return "bool";
-    case FieldKind::String: return "string";
-    case FieldKind::Enum: return "enum";
-    case FieldKind::Vec3: return "vector";
-    case FieldKind::ObjectRef: return "object reference";
-    case FieldKind::ComponentRef: return "component reference";
-  }
-  return "?";
-}
-
-// Whether `text` is a value of the field's kind; for enums, a name.
-bool fitsField(const FieldInfo& f, const std::string& text) {
-  Value v(text);
-  switch (f.kind) {
-    case FieldKind::Int: { int x; return detail::valueToInt(v, x); }
-    case FieldKind::Float: { float x; return detail::valueToFloat(v, x); }
-    case FieldKind::Bool: { bool x; return detail::valueToBool(v, x); }
-    case FieldKind::String: return true;
-    case FieldKind::Enum:
-      for (const auto& n : f.enumNames)
-        if (n == text) return true;
-      return false;
-    default: return false;
-  }
-}
-
-std::string enumList(const FieldInfo& f) {
-  std::string s;
-  for (size_t i = 0; i < f.enumNames.size(); ++i) s += (i ? ", " : "") + f.enumNames[i];
-  return s;
-}
-
-// The argument of an operation from its scenario word; false when it does not fit.
-bool convertArg(ValueKind kind, const std::string& text, Value& out) {
-  Value v(text);
-  switch (kind) {
-    case ValueKind::None: out = Value{}; return true;
-    case ValueKind::Int: { int x; if (!detail::valueToInt(v, x)) return false; out = x; return true; }
-    case ValueKind::Float: { float x; if (!detail::valueToFloat(v, x)) return false; out = x; return true; }
-    case ValueKind::Bool: { bool x; if (!detail::valueToBool(v, x)) return false; out = x; return true; }
-    case ValueKind::String: out = text; return true;
-    case ValueKind::Object: return false;  // resolved as a reference by the caller
-  }
-  return false;
-}
 
 template <class T>
 T* findInSubtree(Object& o) {
@@ -135,105 +68,7 @@ float groundDistance(const Object& a, const Object& b) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- checks before the run
-
-void checkScenarioNames(const Scenario& s) {
-  for (const Cmd& c : s.commands) {
-    auto fail = [&](const std::string& m) { throw ScenarioError(s.file, c.line, m); };
-    // Returns the class (null for other forms) and checks the field's use.
-    auto check = [&](const ScenarioRef& r, bool fieldRef, const std::string* value) -> const TypeInfo* {
-      if (r.form != Form::Class && r.form != Form::ClassField) return nullptr;
-      const TypeInfo* t = Registry::global().find(r.className);
-      if (!t) fail("no class named " + q(r.className) + " (in " + q(r.text) + ")");
-      if (r.form == Form::Class) return t;
-      const FieldInfo* f = t->findField(r.field);
-      if (!f) fail("class " + r.className + " has no field " + q(r.field) + " (in " + q(r.text) + ")");
-      if (f->isArray && r.index < 0)
-        fail(r.className + "." + r.field + " is an array: give an element, as in " + q(r.text + "[0]"));
-      if (!f->isArray && r.index >= 0) fail(r.className + "." + r.field + " is not an array (in " + q(r.text) + ")");
-      if (fieldRef) {
-        if (!isScalar(f->kind))
-          fail(q(r.text) + " is a " + std::string(fieldKindName(f->kind)) + " field, not an int, float, bool, "
-               "string or enum");
-        if (value && !fitsField(*f, *value))
-          fail(q(*value) + " is not a value of " + r.className + "." + r.field + " (" + fieldKindName(f->kind) +
-               (f->kind == FieldKind::Enum ? ": " + enumList(*f) : "") + ")");
-      } else if (!isReference(f->kind)) {
-        fail(q(r.text) + " is a " + std::string(fieldKindName(f->kind)) +
-             " field, not a reference to an object or component");
-      }
-      return t;
-    };
-    switch (c.kind) {
-      case Cmd::Kind::Press: case Cmd::Kind::Down: case Cmd::Kind::Up: case Cmd::Kind::Goto:
-      case Cmd::Kind::Teleport: case Cmd::Kind::Controls: case Cmd::Kind::Show: case Cmd::Kind::Hide:
-        check(c.ref, false, nullptr);
-        break;
-      case Cmd::Kind::SetField:
-        check(c.ref, true, &c.value);
-        break;
-      case Cmd::Kind::Call: {
-        const TypeInfo* t = check(c.ref, false, nullptr);
-        if (!t || c.ref.form != Form::Class) break;
-        const MethodInfo* m = t->findMethod(c.key);
-        if (!m) fail("class " + t->name + " has no operation " + q(c.key) + " in its method table");
-        if (m->arg == ValueKind::None && c.hasArg)
-          fail(t->name + "." + c.key + " takes no argument, got " + q(c.value));
-        if (m->arg != ValueKind::None && !c.hasArg)
-          fail(t->name + "." + c.key + " needs " + valueKindName(m->arg) + " argument");
-        Value v;
-        if (c.hasArg && m->arg != ValueKind::Object && !convertArg(m->arg, c.value, v))
-          fail("bad argument " + q(c.value) + " for " + t->name + "." + c.key + " (" + valueKindName(m->arg) + ")");
-        if (c.hasArg && m->arg == ValueKind::Object) {
-          ScenarioRef r;
-          std::string error;
-          if (!parseScenarioRef(c.value, r, error)) fail(error);
-          check(r, false, nullptr);
-        }
-        break;
-      }
-      case Cmd::Kind::WaitFor: case Cmd::Kind::Expect: {
-        const Cond& k = c.cond;
-        if (k.kind == Cond::Kind::Field) check(k.ref, true, &k.str);
-        else if (k.kind != Cond::Kind::Store && k.kind != Cond::Kind::Scene && k.kind != Cond::Kind::TimeScale &&
-                 k.kind != Cond::Kind::Traced && k.kind != Cond::Kind::NotTraced)
-          check(k.ref, false, nullptr);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-}
-
 // ---------------------------------------------------------------- references
-
-struct ScenarioRunner::FieldSlot {
-  Component* owner = nullptr;  // none for a class-level value
-  const FieldInfo* field = nullptr;
-  size_t index = 0;
-
-  Value read() const {
-    if (field->classLevel) return field->readClass();
-    return field->get ? field->get(*owner, index) : Value{};
-  }
-  bool write(const Value& v) const {
-    if (field->classLevel) return field->writeClass(v);
-    return field->set && field->set(*owner, index, v);
-  }
-};
-
-// A command letting time pass, between its frames.
-struct ScenarioRunner::Passing {
-  const Cmd* cmd = nullptr;
-  long long n = 0, limit = 0;  // frames stepped so far, and how many it may take
-  // goto: where to, with what, and the turn held last frame (kept until the heading is close)
-  Ref<Object> goal, veh;
-  Ref<CarController> car;
-  bool buttons = false;
-  Autopilot pilot;
-  int turning = 0;
-};
 
 ScenarioRunner::~ScenarioRunner() = default;
 
@@ -394,15 +229,6 @@ bool ScenarioRunner::resolve(const ScenarioRef& r, Target& out, std::string& why
       return out.object != nullptr;
   }
   return false;
-}
-
-// The component of type T that a target stands for: the one its field held,
-// else the first on its object.
-template <class T>
-static T* componentOf(const ScenarioRunner::Target& t) {
-  if (t.component)
-    if (T* c = dynamic_cast<T*>(t.component)) return c;
-  return t.object ? t.object->get<T>() : nullptr;
 }
 
 // ---------------------------------------------------------------- conditions
@@ -606,8 +432,7 @@ void ScenarioRunner::tracePress(const Cmd& c, const char* what, bool clicked, co
   trace_.write({"press", text, fields});
 }
 
-// Why a player's tap on this control would not reach it, or "".
-static std::string tapBlocked(Engine& e, const Component& control, bool interactable) {
+std::string scenario_detail::tapBlocked(Engine& e, const Component& control, bool interactable) {
   if (e.ads && e.ads->fullScreenShowing()) return "a full-screen ad is showing";
   if (!control.object().activeInHierarchy()) return "hidden";
   if (!control.enabled()) return "disabled";
