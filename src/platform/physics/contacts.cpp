@@ -170,6 +170,8 @@ bool collide(const Shape& a, const Shape& b, float margin, float& depth, Vec3& n
 
 using namespace physics_detail;
 
+// ---------------------------------------------------------------- contact search
+
 namespace {
 
 // The statics of the grid whose bounds meet `query`, each once: visit(Filed)

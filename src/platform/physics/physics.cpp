@@ -15,6 +15,8 @@ namespace farm {
 
 using namespace physics_detail;
 
+// ---------------------------------------------------------------- joining and leaving
+
 PhysicsWorld::PhysicsWorld(Engine& e) : impl_(std::make_unique<Impl>()), engine_(e) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
