@@ -15,9 +15,9 @@
 'use strict';
 const http = require('http');
 const path = require('path');
-// The same server, browser and report of the game as web_test.js (whose
-// arguments these are too).
-const { PHONE, USER_AGENT, sleep, check, Game, run } = require('./web_test.js');
+const { PHONE, USER_AGENT, sleep, check, Game } = require('./page_kit');
+// The same server as web_test.js (whose arguments these are too).
+const { run } = require('./web_test.js');
 // Where the page keeps the game's progress.
 const names = require('../../src/web/store_names.js');
 const gameItem = (key) => names.item(names.game, key);

@@ -36,7 +36,7 @@ const names = require('../../src/web/store_names.js');
 
 const [sourceDir, webDir, farmExe, levelArg] = process.argv.slice(2);
 const level = Number(levelArg || 9);
-const PHONE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+const { PHONE } = require('./page_kit');
 
 function sizes() {
   let raw = 0, gz = 0;
