@@ -33,12 +33,7 @@ foreach(font ${FARM_TEXT_FONT} ${FARM_ICON_FONT})
   endif()
 endforeach()
 
-file(GLOB_RECURSE PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
-list(REMOVE_ITEM PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/store/sqlite_store.cpp)
-file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS src/game/*.cpp)
-file(GLOB APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
-list(REMOVE_ITEM APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-file(GLOB FRONTEND_SOURCES CONFIGURE_DEPENDS src/frontend/*.cpp)
+include(${CMAKE_SOURCE_DIR}/cmake/sources.cmake)
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/web/*.cpp)
 
 add_executable(farm ${PLATFORM_SOURCES} ${GAME_SOURCES} ${APP_SOURCES} ${FRONTEND_SOURCES} ${WEB_SOURCES})
@@ -46,11 +41,7 @@ set_target_properties(farm PROPERTIES SUFFIX ".js")
 target_include_directories(farm PRIVATE src ${WEB_INCLUDE} ${FARM_WEB_DEPS}/sdl2/include/SDL2
                            ${FARM_WEB_DEPS}/imgui/include)
 target_compile_definitions(farm PRIVATE FARM_GLES FARM_CONTENT_DIR="/content")
-# As on the desktop, warnings fail the build only where asked (scripts/test).
-option(FARM_WERROR "Treat compiler warnings as errors" OFF)
-target_compile_options(farm PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${FARM_WERROR}>:-Werror>
-                       -Wno-missing-field-initializers
-                       -Wno-dollar-in-identifier-extension -Wno-gnu-zero-variadic-macro-arguments)
+target_compile_options(farm PRIVATE ${FARM_WARNINGS})
 target_link_libraries(farm PRIVATE ${FARM_WEB_DEPS}/imgui/libimgui.a ${FARM_WEB_DEPS}/sdl2/lib/libSDL2.a)
 # What SDL's audio code calls in emscripten's own JavaScript library (a file:
 # the names start with a dollar sign, which make would eat).

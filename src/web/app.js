@@ -2,7 +2,7 @@
 // offline worker, the "Thanks for playing" screen after the exit, and what a
 // phone needs of an app (screen kept awake while a level is played, the
 // notch's insets, touch-only hints). The build writes `farmBuild` (its name
-// and the sizes of the game's files) above this text.
+// and the sizes of the game's files) and store_names.js above this text.
 'use strict';
 (function () {
   var query = new URLSearchParams(location.search);

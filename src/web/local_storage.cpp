@@ -1,6 +1,7 @@
 // The web shell's store: the browser store on the page's local storage, in
-// place of the desktop's SQLite file. The data folder's name is the prefix of
-// the items ("farm/coins"), so a scenario run keeps a store of its own.
+// place of the desktop's SQLite file. The data folder names the items' prefix
+// (the page's store_names.js says how), so a scenario run keeps a store of its
+// own.
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -64,6 +65,15 @@ EM_JS(int, page_storage_set, (const char* name, const char* value), {
   }
 });
 
+// The prefix of the items of the store in `folder`, as the page names them.
+EM_JS(char*, page_store_prefix, (const char* folder), {
+  var out = farmStoreNames.prefix(UTF8ToString(folder));
+  var n = lengthBytesUTF8(out) + 1;
+  var buf = _malloc(n);
+  stringToUTF8(out, buf, n);
+  return buf;
+});
+
 // The text a page function handed over, freed; false when it handed none.
 bool take(char* raw, std::string& out) {
   if (!raw) return false;
@@ -96,7 +106,9 @@ class PageStorage final : public StorageArea {
 }  // namespace
 
 std::unique_ptr<Store> openDataDirStore(const std::string& dataDir, Log& log, bool) {
-  return openBrowserStore(std::make_unique<PageStorage>(), dataDir, log);
+  std::string prefix;
+  take(page_store_prefix(dataDir.c_str()), prefix);
+  return openBrowserStore(std::make_unique<PageStorage>(), prefix, log);
 }
 
 }  // namespace farm

@@ -137,7 +137,9 @@ def main():
     # The build's name, from everything the page is made of.
     files = GAME + STATIC + pages + sorted(ICONS)
     digest = {n: hashlib.sha256(read(os.path.join(out, n))).hexdigest() for n in files}
-    app_src, sw_src = read(os.path.join(src, "app.js")), read(os.path.join(src, "sw.js"))
+    # The page's storage names go above app.js, which every page loads first.
+    app_src = read(os.path.join(src, "store_names.js")) + read(os.path.join(src, "app.js"))
+    sw_src = read(os.path.join(src, "sw.js"))
     whole = hashlib.sha256()
     for n in files:
         whole.update(f"{n}\0{digest[n]}\n".encode())

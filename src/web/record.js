@@ -6,8 +6,8 @@
 'use strict';
 (function () {
   var FILE = '/record/session.scn';
-  // Apart from the game's progress ("farm/..."), which a recording never touches.
-  var CURRENT = 'farm-recording/current', LAST = 'farm-recording/last';
+  // Apart from the game's progress, which a recording never touches.
+  var CURRENT = farmStoreNames.recordingNow, LAST = farmStoreNames.recordingLast;
   var storage = null;
   try { storage = window.localStorage; } catch (e) {}
 

@@ -53,7 +53,7 @@ struct Opened {
     log.addListener([this](LogLevel l, const std::string& t) {
       if (l == LogLevel::Error) errors.push_back(t);
     });
-    store = openBrowserStore(std::make_unique<FakeArea>(page), "farm", log);
+    store = openBrowserStore(std::make_unique<FakeArea>(page), "farm/", log);
   }
 };
 

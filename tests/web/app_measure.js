@@ -14,7 +14,7 @@ const path = require('path');
 const { spawn } = require('child_process');
 const { PredefinedNetworkConditions } = require('puppeteer-core');
 
-const PHONE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+const { PHONE } = require('./page_kit');
 const TARGETS = { bytes: 1.6e6, firstFrameMs: 9000, overSplashMs: 500 };
 
 // Our server, its request log read for the bytes sent.

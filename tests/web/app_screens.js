@@ -14,21 +14,14 @@ const SLOW = { download: 1.6e6 / 8, upload: 750e3 / 8, latency: 150 };  // a pho
 async function pixels(browser, png, points) {
   const page = await browser.newPage();
   try {
-    return await page.evaluate(async (b64, pts) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
+    return await kit.inPicture(page, png, (g, pts) => {
+      const { width, height } = g.canvas;
       return pts.map(([fx, fy]) => {
-        const x = Math.min(img.width - 1, Math.round(fx * (img.width - 1)));
-        const y = Math.min(img.height - 1, Math.round(fy * (img.height - 1)));
+        const x = Math.min(width - 1, Math.round(fx * (width - 1)));
+        const y = Math.min(height - 1, Math.round(fy * (height - 1)));
         return Array.from(g.getImageData(x, y, 1, 1).data.slice(0, 3));
       });
-    }, Buffer.from(png).toString('base64'), points);
+    }, points);
   } finally {
     await page.close();
   }

@@ -143,21 +143,14 @@ async function install(browser, cleanup) {
   for (const [sizes, purpose] of want) {
     const icon = manifest.icons.find((i) => i.sizes === sizes && (i.purpose || 'any') === purpose);
     if (!check(icon, `an icon ${sizes} for ${purpose}`)) continue;
-    const seen = await page.evaluate(async (src) => {
-      const img = new Image();
-      img.src = src;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const d = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = await kit.inPicture(page, new URL(icon.src, server.base + '/').href, (g) => {
+      const { width, height } = g.canvas;
+      const d = g.getImageData(0, 0, width, height).data;
       const colours = new Set();
       let opaqueCorner = d[3] === 255;
       for (let i = 0; i < d.length; i += 4 * 7) colours.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-      return { w: img.naturalWidth, h: img.naturalHeight, colours: colours.size, opaqueCorner };
-    }, new URL(icon.src, server.base + '/').href);
+      return { w: width, h: height, colours: colours.size, opaqueCorner };
+    });
     const [w, h] = sizes.split('x').map(Number);
     // A maskable icon is full bleed (the phone cuts it); the others have rounded corners.
     check(seen.w === w && seen.h === h && seen.colours >= 6 && seen.opaqueCorner === (purpose === 'maskable'),

@@ -1,5 +1,6 @@
-// What the app tests share: our own server (scripts/serve_web.py) on
-// 127.0.0.1, the system's Chromium, and the page's report of the game.
+// What the browser tests share: the phone they emulate, their checks and
+// report, our own server (scripts/serve_web.py) on 127.0.0.1, the system's
+// Chromium, the page's report of the game and a player's finger on it.
 'use strict';
 const { spawn } = require('child_process');
 const path = require('path');
@@ -14,6 +15,12 @@ function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures++;
   return ok;
+}
+
+// The outcome of every check so far, printed; the process exits 1 when one failed.
+function finish() {
+  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
+  process.exit(failures ? 1 : 0);
 }
 
 // The page's own server on DIR; port 0 takes a free one. Resolves once it listens.
@@ -37,20 +44,53 @@ function startServer(sourceDir, dir, port = 0, extra = []) {
   });
 }
 
-function openBrowser() {
+function openBrowser(extraArgs = []) {
   return puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio', ...extraArgs],
   });
+}
+
+// `page` as a phone held in landscape; an uncaught error in it fails a check.
+async function asPhone(page, viewport = PHONE) {
+  page.on('pageerror', (e) => check(false, 'no uncaught error in the page: ' + e.message));
+  await page.emulate({ viewport, userAgent: USER_AGENT });
+  return page;
 }
 
 async function phonePage(browser, viewport = PHONE) {
   const page = await browser.newPage();
   page.on('console', (m) => { if (m.type() === 'error') console.log('page:', m.text()); });
-  page.on('pageerror', (e) => check(false, 'no uncaught error in the page: ' + e.message));
-  await page.emulate({ viewport, userAgent: USER_AGENT });
-  return page;
+  return asPhone(page, viewport);
+}
+
+// A picture (a URL, or a PNG's bytes) drawn into a 2D canvas of `page`: the
+// handle of its drawing context, for page.evaluate. In the game's own page,
+// a second tab in front would send the game to the background.
+function pictureIn(page, picture) {
+  const src = typeof picture === 'string' ? picture : 'data:image/png;base64,' + Buffer.from(picture).toString('base64');
+  return page.evaluateHandle(async (s) => {
+    const img = new Image();
+    img.src = s;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    return g;
+  }, src);
+}
+
+// `look(context, ...args)` run in `page` on the picture drawn there.
+async function inPicture(page, picture, look, ...args) {
+  const g = await pictureIn(page, picture);
+  try {
+    return await page.evaluate(look, g, ...args);
+  } finally {
+    await g.dispose();
+  }
 }
 
 // The page's report of what is on screen, and a player's finger.
@@ -60,6 +100,11 @@ class Game {
     return this.page.evaluate((n, t, at, a) => Module.ccall(n, t, at, a), name, type, argTypes, args);
   }
   stored(key) { return this.call('farm_stored', 'number', ['string'], [key]); }
+  frames() { return this.call('farm_frames'); }
+  async vehicle() {
+    const p = await this.call('farm_vehicle_position', 'string');
+    return p ? p.split(' ').map(Number) : null;
+  }
   async controls() {
     const out = {};
     for (const line of (await this.call('farm_controls', 'string')).trim().split('\n')) {
@@ -68,6 +113,7 @@ class Game {
     }
     return out;
   }
+  // A full-screen test ad is closed by its close button, as a player would.
   async closeAd() {
     for (let i = 0; i < 3 && (await this.call('farm_ad_showing')); i++) {
       const c = await this.controls();
@@ -75,23 +121,34 @@ class Game {
       await sleep(300);
     }
   }
-  async tap(suffix, timeoutMs = 15000) {
+  // The control whose path ends with `suffix`, waited for.
+  async control(suffix, timeoutMs = 15000) {
     const until = Date.now() + timeoutMs;
     for (;;) {
       await this.closeAd();
       const c = await this.controls();
       const key = Object.keys(c).find((k) => k === suffix || k.endsWith('/' + suffix));
-      if (key) {
-        await this.page.touchscreen.tap(c[key].x, c[key].y);
-        await sleep(300);
-        return c[key];
-      }
+      if (key) return c[key];
       if (Date.now() > until) throw new Error(`no control '${suffix}' on screen; there are: ${Object.keys(c).join(', ')}`);
       await sleep(200);
     }
   }
-  scene(name, timeoutMs = 60000) {
-    return this.page.waitForFunction((n) => window.farmPage && farmPage.scene === n, { timeout: timeoutMs }, name);
+  // Tapped where the page says it is; its position.
+  async tap(suffix, timeoutMs = 15000) {
+    const at = await this.control(suffix, timeoutMs);
+    await this.page.touchscreen.tap(at.x, at.y);
+    await sleep(300);
+    return at;
+  }
+  async scene(name, timeoutMs = 60000) {
+    await this.page.waitForFunction((n) => window.farmPage && farmPage.scene === n, { timeout: timeoutMs }, name);
+  }
+  // `url` opened to its main menu, the app-open ad that follows it closed.
+  async toMenu(url) {
+    await this.page.goto(url);
+    await this.scene('MainMenu');
+    await sleep(1000);
+    await this.closeAd();
   }
   // Through the garage and the level selection to level 0.
   async toLevel0() {
@@ -103,10 +160,21 @@ class Game {
     await this.tap('level0');
     await this.scene('GamePlay');
   }
+  // The menu's free-coins offer, watched to its reward: the coins then stored.
+  async freeCoins(before) {
+    await this.tap('free_coins_button');
+    for (let i = 0; i < 100 && (await this.stored('Coins')) === before; i++) {
+      await sleep(200);
+      if (i > 40) await this.closeAd();  // the rewarded ad's time has run out
+    }
+    await this.closeAd();
+    return this.stored('Coins');
+  }
 }
 
-// Runs `body` with a browser, stops what it started, prints the outcome and exits.
-async function run(body) {
+// Runs `body(browser, cleanup)` with a browser (`browserArgs` on its command
+// line), stops what it started, prints the outcome and exits.
+async function run(body, browserArgs = []) {
   let browser = null;
   const cleanups = [];
   const stopAll = async () => {
@@ -115,14 +183,14 @@ async function run(body) {
   };
   process.on('SIGTERM', () => { stopAll().then(() => process.exit(1)); });
   try {
-    browser = await openBrowser();
+    browser = await openBrowser(browserArgs);
     await body(browser, (f) => cleanups.push(f));
   } catch (e) {
     check(false, e.stack || String(e));
   }
   await stopAll();
-  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
-  process.exit(failures ? 1 : 0);
+  finish();
 }
 
-module.exports = { PHONE, USER_AGENT, sleep, check, startServer, openBrowser, phonePage, Game, run };
+module.exports = { PHONE, USER_AGENT, sleep, check, finish, startServer, openBrowser, asPhone, phonePage, pictureIn,
+                   inPicture, Game, run };

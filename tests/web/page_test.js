@@ -15,9 +15,12 @@
 'use strict';
 const http = require('http');
 const path = require('path');
-// The same server, browser and report of the game as web_test.js (whose
-// arguments these are too).
-const { PHONE, USER_AGENT, sleep, check, Game, run } = require('./web_test.js');
+const { PHONE, USER_AGENT, sleep, check, Game } = require('./page_kit');
+// The same server as web_test.js (whose arguments these are too).
+const { run } = require('./web_test.js');
+// Where the page keeps the game's progress.
+const names = require('../../src/web/store_names.js');
+const gameItem = (key) => names.item(names.game, key);
 
 const [mode, , , outDir] = process.argv.slice(2);
 
@@ -159,17 +162,17 @@ async function store(browser, base) {
 
   // One item the page cannot read, and one whose name it cannot read: the
   // rest of the progress still reads, each odd item said once.
-  await page.evaluate(() => {
-    localStorage.setItem('farm/Coins', '9000');
-    localStorage.setItem('farm/odd', 'a' + String.fromCharCode(0xd800));
-    localStorage.setItem('farm/x' + String.fromCharCode(0xdc00), '5');
-  });
+  await page.evaluate((coins, odd, x) => {
+    localStorage.setItem(coins, '9000');
+    localStorage.setItem(odd, 'a' + String.fromCharCode(0xd800));
+    localStorage.setItem(x + String.fromCharCode(0xdc00), '5');
+  }, gameItem('Coins'), gameItem('odd'), gameItem('x'));
   await page.reload();
   await game.scene('MainMenu');
   check((await game.stored('Coins')) === 9000, `an unreadable item hides no kept progress (Coins ${await game.stored('Coins')})`);
-  check(errorsNaming(page, "'odd'").length === 1 && errorsNaming(page, "'farm/x\\udc00'").length === 1,
-        `one error line names each unreadable item (${errorsNaming(page, 'odd').concat(errorsNaming(page, 'farm/x')).join(' / ')})`);
-  await page.evaluate(() => localStorage.removeItem('farm/x' + String.fromCharCode(0xdc00)));
+  check(errorsNaming(page, "'odd'").length === 1 && errorsNaming(page, `'${gameItem('x')}\\udc00'`).length === 1,
+        `one error line names each unreadable item (${errorsNaming(page, 'odd').concat(errorsNaming(page, gameItem('x'))).join(' / ')})`);
+  await page.evaluate((x) => localStorage.removeItem(x + String.fromCharCode(0xdc00)), gameItem('x'));
 
   // A full quota at start: what is kept still reads.
   const fillers = await fillQuota(page);

@@ -32,10 +32,11 @@ const path = require('path');
 const zlib = require('zlib');
 const { spawnSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
+const names = require('../../src/web/store_names.js');
 
 const [sourceDir, webDir, farmExe, levelArg] = process.argv.slice(2);
 const level = Number(levelArg || 9);
-const PHONE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+const { PHONE } = require('./page_kit');
 
 function sizes() {
   let raw = 0, gz = 0;
@@ -83,10 +84,10 @@ const load = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
 async function levelDriven(browser, url, dpr) {
   const page = await browser.newPage();
   await page.emulate({ viewport: { ...PHONE, deviceScaleFactor: dpr }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
-  await page.evaluateOnNewDocument((l) => {
-    localStorage.setItem('farm/LevelNumberCottonMode', String(l));
-    localStorage.setItem('farm/LevelsUnlockedCottonMode', String(l));
-  }, level);
+  await page.evaluateOnNewDocument((l, number, unlocked) => {
+    localStorage.setItem(number, String(l));
+    localStorage.setItem(unlocked, String(l));
+  }, level, names.item(names.game, 'LevelNumberCottonMode'), names.item(names.game, 'LevelsUnlockedCottonMode'));
   await page.goto(url);
   await page.waitForFunction(() => window.farmPage && farmPage.scenes.MainMenu, { timeout: 60000 });
   const call = (n, t = 'number', at = [], a = []) => page.evaluate((n2, t2, at2, a2) => Module.ccall(n2, t2, at2, a2), n, t, at, a);

@@ -24,20 +24,12 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const puppeteer = require('puppeteer-core');
+// The phone, checks, browser and the page's report of the game: page_kit.js.
+const kit = require('./page_kit');
+const { PHONE, USER_AGENT, sleep, check, asPhone, inPicture, Game } = kit;
 
 const [mode, sourceDir, webDir, outDir, farmExe, scenarioFile] = process.argv.slice(2);
-const PHONE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
 const UPRIGHT = { ...PHONE, width: 390, height: 844, isLandscape: false };
-const USER_AGENT = 'Mozilla/5.0 (Linux; Android 14; Phone) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36';
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-  return ok;
-}
 
 // build-web/ at the root; scenario files of the source tree under /source/;
 // `routes` (path -> handler(req, res, url)) of a test's own answer first.
@@ -68,93 +60,17 @@ function serve(routes = {}) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-async function openBrowser(extraArgs = []) {
-  return puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio', ...extraArgs],
-  });
-}
-
-// The page's own report of what is on screen.
-class Game {
-  constructor(page) { this.page = page; }
-  call(name, type = 'number', argTypes = [], args = []) {
-    return this.page.evaluate((n, t, at, a) => Module.ccall(n, t, at, a), name, type, argTypes, args);
-  }
-  async controls() {
-    const text = await this.call('farm_controls', 'string');
-    const out = {};
-    for (const line of text.trim().split('\n')) {
-      const [name, x, y] = line.split(' ');
-      if (name) out[name] = { x: +x, y: +y };
-    }
-    return out;
-  }
-  // The control whose path ends with `suffix`, waited for.
-  async control(suffix, timeoutMs = 15000) {
-    const until = Date.now() + timeoutMs;
-    for (;;) {
-      await this.closeAd();
-      const c = await this.controls();
-      const key = Object.keys(c).find((k) => k === suffix || k.endsWith('/' + suffix));
-      if (key) return c[key];
-      if (Date.now() > until) throw new Error(`no control '${suffix}' on screen; there are: ${Object.keys(c).join(', ')}`);
-      await sleep(200);
-    }
-  }
-  async tap(suffix) {
-    const at = await this.control(suffix);
-    await this.page.touchscreen.tap(at.x, at.y);
-    await sleep(300);
-  }
-  // A full-screen test ad is closed by its close button, as a player would.
-  async closeAd() {
-    for (let i = 0; i < 3 && (await this.call('farm_ad_showing')); i++) {
-      const c = await this.controls();
-      await this.page.touchscreen.tap(c['ad-close'].x, c['ad-close'].y);
-      await sleep(300);
-    }
-  }
-  async scene(name, timeoutMs = 60000) {
-    await this.page.waitForFunction((n) => window.farmPage && farmPage.scene === n, { timeout: timeoutMs }, name);
-  }
-  async vehicle() {
-    const p = await this.call('farm_vehicle_position', 'string');
-    return p ? p.split(' ').map(Number) : null;
-  }
-  frames() { return this.call('farm_frames'); }
-  stored(key) { return this.call('farm_stored', 'number', ['string'], [key]); }
-  // The menu's free-coins offer, watched to its reward: the coins then stored.
-  async freeCoins(before) {
-    await this.tap('free_coins_button');
-    for (let i = 0; i < 100 && (await this.stored('Coins')) === before; i++) {
-      await sleep(200);
-      if (i > 40) await this.closeAd();  // the rewarded ad's time has run out
-    }
-    await this.closeAd();
-    return this.stored('Coins');
-  }
-}
-
 // Not one flat colour: the screenshot, drawn into a 2D canvas, has many
 // colours. Decoded in the game's own page: a second tab in front would send
 // the game to the background (and bring the app-open ad on its return).
 function colours(page, png) {
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = 'data:image/png;base64,' + b64;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.width;
-    c.height = img.height;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
+  return inPicture(page, png, (g) => {
+    const { width, height } = g.canvas;
+    const d = g.getImageData(0, 0, width, height).data;
     const seen = new Set();
     for (let i = 0; i < d.length; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-    return { width: img.width, height: img.height, colours: seen.size };
-  }, png.toString('base64'));
+    return { width, height, colours: seen.size };
+  });
 }
 
 async function screenshot(browser, page, name, ratio = 3) {
@@ -168,8 +84,7 @@ async function screenshot(browser, page, name, ratio = 3) {
 async function play(browser, base) {
   const page = await browser.newPage();
   page.on('console', (m) => { if (m.type() === 'warn' || m.type() === 'error') console.log('page:', m.text()); });
-  page.on('pageerror', (e) => { check(false, 'no uncaught error in the page: ' + e.message); });
-  await page.emulate({ viewport: PHONE, userAgent: USER_AGENT });
+  await asPhone(page);
   const game = new Game(page);
   await page.goto(base + '/index.html');
   await game.scene('MainMenu');
@@ -268,13 +183,9 @@ async function record(browser, base) {
     if (t.startsWith('{"')) trace.push(t);
     else if (m.type() === 'warn' || m.type() === 'error') console.log('page:', t);
   });
-  page.on('pageerror', (e) => { check(false, 'no uncaught error in the page: ' + e.message); });
-  await page.emulate({ viewport: PHONE, userAgent: USER_AGENT });
+  await asPhone(page);
   const game = new Game(page);
-  await page.goto(base + '/index.html?record&trace');
-  await game.scene('MainMenu');
-  await sleep(1000);
-  await game.closeAd();
+  await game.toMenu(base + '/index.html?record&trace');
 
   // A rewarded video from the menu, then through the garage to level 0.
   await game.freeCoins(await game.call('farm_stored', 'number', ['string'], ['Coins']));
@@ -379,13 +290,9 @@ async function centre(page, selector) {
 // (CSS pixels) and still answer.
 async function density(browser, base) {
   const page = await browser.newPage();
-  page.on('pageerror', (e) => { check(false, 'no uncaught error in the page: ' + e.message); });
-  await page.emulate({ viewport: PHONE, userAgent: USER_AGENT });
+  await asPhone(page);
   const game = new Game(page);
-  await page.goto(base + '/index.html');
-  await game.scene('MainMenu');
-  await sleep(1000);
-  await game.closeAd();
+  await game.toMenu(base + '/index.html');
   const canvas = () => page.evaluate(() => {
     const c = document.getElementById('canvas');
     return { w: c.width, h: c.height, ratio: window.devicePixelRatio };
@@ -460,28 +367,16 @@ async function scenario(browser, base) {
 
 // Runs `body(browser, base)` against a fresh server and browser; exits 1 when a check failed.
 function run(body, routes = {}, browserArgs = []) {
-  (async () => {
+  kit.run(async (browser, cleanup) => {
     fs.mkdirSync(outDir, { recursive: true });
     const server = await serve(routes);
-    let browser = null;
-    const stop = () => { server.close(); server.closeAllConnections && server.closeAllConnections(); };
-    process.on('SIGTERM', () => { stop(); process.exit(1); });
-    try {
-      browser = await openBrowser(browserArgs);
-      await body(browser, `http://127.0.0.1:${server.address().port}`);
-    } catch (e) {
-      check(false, e.stack || String(e));
-    } finally {
-      if (browser) await browser.close().catch(() => {});
-      stop();
-    }
-    console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
-    process.exit(failures ? 1 : 0);
-  })();
+    cleanup(async () => { server.close(); server.closeAllConnections && server.closeAllConnections(); });
+    await body(browser, `http://127.0.0.1:${server.address().port}`);
+  }, browserArgs);
 }
 
-// page_test.js drives the page with the same pieces.
-module.exports = { PHONE, USER_AGENT, sleep, check, Game, run };
+// page_test.js drives the page on the same server.
+module.exports = { run };
 
 if (require.main === module)
   run(async (browser, base) => {

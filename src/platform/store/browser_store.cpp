@@ -99,7 +99,7 @@ class BrowserStore final : public Store {
 std::unique_ptr<Store> openBrowserStore(std::unique_ptr<StorageArea> area, const std::string& prefix, Log& log) {
   // What is kept is read first, before anything is written: its odd items
   // are said now, and a full quota stops new writes, not the old progress.
-  auto store = std::make_unique<BrowserStore>(std::move(area), prefix + "/", log);
+  auto store = std::make_unique<BrowserStore>(std::move(area), prefix, log);
   std::map<std::string, int> kept;
   if (store->list(kept)) return store;
   log.error("Store: the browser refuses local storage (private mode or turned off); progress will not be kept "

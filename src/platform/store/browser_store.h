@@ -34,9 +34,9 @@ class StorageArea {
   virtual bool setItem(const std::string& name, const std::string& value) = 0;
 };
 
-// The store on `area` under "<prefix>/". What is stored is read first, item
-// by item: an item that is not a 32-bit integer (or not readable at all)
-// reads as 0 with one error line naming it, and the rest reads as kept.
+// The store on `area`, its items named `prefix` + key. What is stored is read
+// first, item by item: an item that is not a 32-bit integer (or not readable
+// at all) reads as 0 with one error line naming it, and the rest reads as kept.
 std::unique_ptr<Store> openBrowserStore(std::unique_ptr<StorageArea> area, const std::string& prefix, Log& log);
 
 // The page's list of items: one line each, the name and the value as JSON
