@@ -55,15 +55,27 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
   fbH_ = std::max(1, fbHeight);
   for (auto& d : modelData_) d.clear();
   culled_ = 0;
+  const float aspect = static_cast<float>(fbW_) / static_cast<float>(fbH_);
 
-  // Every shown mesh in the world: its bounds, and the ground pieces and
-  // casters for shadows (a caster outside the view may shade the ground in it).
-  std::vector<GroundPiece> ground;
-  std::vector<ShadowCaster> casters;
+  gatherMeshes(scan);
+  const view::ViewSetup vs = chooseView(scan, aspect);
+  chooseSkyBands(vs, aspect);
+  takeSky(e);
+  gatherInstances(vs, aspect);
+  gatherSprites(scan);
+  placeSun(vs);
+  gatherShadows();
+  gatherParticles(e, scan, dt);
+}
+
+void Renderer::gatherMeshes(const SceneScan& scan) {
+  ground_.clear();
+  casters_.clear();
   placed_.clear();
   tops_.clear();
   levelPlanes_.clear();
-  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  sceneLo_ = {1e9f, 1e9f, 1e9f};
+  sceneHi_ = {-1e9f, -1e9f, -1e9f};
   size_t drawn = 0;  // the object's place in drawnObjects(scan), for the blend between steps
   for (Object* o : scan.meshes) {
     const size_t index = drawn++;
@@ -88,8 +100,10 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
       placed_.back().level = static_cast<int>(levelPlanes_.size());
       levelPlanes_.push_back({p.x - half.x, p.x + half.x, p.z - half.z, p.z + half.z, p.y});
     }
-    lo = {std::min(lo.x, p.x - half.x), std::min(lo.y, p.y - half.y), std::min(lo.z, p.z - half.z)};
-    hi = {std::max(hi.x, p.x + half.x), std::max(hi.y, p.y + half.y), std::max(hi.z, p.z + half.z)};
+    sceneLo_ = {std::min(sceneLo_.x, p.x - half.x), std::min(sceneLo_.y, p.y - half.y),
+                std::min(sceneLo_.z, p.z - half.z)};
+    sceneHi_ = {std::max(sceneHi_.x, p.x + half.x), std::max(sceneHi_.y, p.y + half.y),
+                std::max(sceneHi_.z, p.z + half.z)};
     float footprint = 4 * half.x * half.z;
     bool flat = 2 * half.y < 0.08f;
     bool groundLike = (m.shape == MeshDesc::Shape::Plane || m.shape == MeshDesc::Shape::Box) &&
@@ -103,13 +117,14 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
         tops_.push_back({plane ? p : p + up * (0.5f * scale.y), q * Vec3{0.5f * scale.x, 0, 0}, q * Vec3{0, 0, 0.5f * scale.z}});
     }
     if (groundLike) {
-      ground.push_back({p.x - half.x, p.x + half.x, p.z - half.z, p.z + half.z, p.y + half.y});
+      ground_.push_back({p.x - half.x, p.x + half.x, p.z - half.z, p.z + half.z, p.y + half.y});
     } else if (!flat && footprint < 400.0f) {
-      casters.push_back(sc);
+      casters_.push_back(sc);
     }
   }
+}
 
-  // The view.
+view::ViewSetup Renderer::chooseView(const SceneScan& scan, float aspect) {
   view::ViewSetup vs;
   rain_ = 0;
   const Object* viewer = nullptr;
@@ -133,34 +148,40 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
     vs.rot = lens ? at.rot * lens->viewTurn : at.rot;
     if (auto* r = viewer->get<RainCameraEffect>(); r && r->enabled()) rain_ = std::max(0.0f, r->intensity);
   } else {
-    vs = view::defaultView(lo, hi);
+    vs = view::defaultView(sceneLo_, sceneHi_);
   }
   eye_ = vs.eye;
   camRight_ = vs.rot * Vec3{1, 0, 0};
   camUp_ = vs.rot * Vec3{0, 1, 0};
-  view::Mat4 proj = view::perspective(vs.fovY, static_cast<float>(fbW_) / static_cast<float>(fbH_),
-                                      vs.nearPlane, vs.farPlane);
+  view::Mat4 proj = view::perspective(vs.fovY, aspect, vs.nearPlane, vs.farPlane);
   viewProj_ = proj * view::lookFrom(vs.eye, vs.rot);
   frustum_ = view::frustumOf(viewProj_);
-  const float aspect = static_cast<float>(fbW_) / static_cast<float>(fbH_);
-  {
-    // The dome's bands the view reaches, with the band beyond each end,
-    // but none that the ground always covers.
-    auto [low, high] = viewHeights(vs, aspect, frustum_);
-    low = std::max(low - 1, groundCoversBelow(vs, aspect, tops_));
-    skyBands_ = skyDome_.dirs.empty() ? std::pair<size_t, size_t>{0, 0} : skyDome_.indicesBetween(low, high + 1);
-  }
+  return vs;
+}
 
-  // Which list an instance goes to: the first for fog per vertex, the second
-  // (kModelCount further on) for fog per pixel.
+void Renderer::chooseSkyBands(const view::ViewSetup& vs, float aspect) {
+  auto [low, high] = viewHeights(vs, aspect, frustum_);
+  low = std::max(low - 1, groundCoversBelow(vs, aspect, tops_));
+  skyBands_ = skyDome_.dirs.empty() ? std::pair<size_t, size_t>{0, 0} : skyDome_.indicesBetween(low, high + 1);
+}
+
+void Renderer::takeSky(Engine& e) {
   fogDensity_ = std::max(0.0f, e.sky().fogDensity);
-  auto fogSlot = [&](Vec3 centre, Vec3 half) {
-    float size = 2 * half.length();
-    float distance = (centre - eye_).length() - 0.5f * size;
-    return fogPerVertexHolds(fogDensity_, size, distance) ? size_t{0} : kModelCount;
-  };
+  static const SkyMaterial kDefaultSky;
+  const SkyMaterial* sky = e.sky().material.get();
+  if (!sky) sky = &kDefaultSky;
+  skyTop_ = sky->topColor;
+  skyHorizon_ = sky->horizonColor;
+  sunColor_ = sky->sunColor;
+}
 
-  // The instances in view; round shapes at the detail their size on screen needs.
+size_t Renderer::fogList(Vec3 centre, Vec3 half) const {
+  float size = 2 * half.length();
+  float distance = (centre - eye_).length() - 0.5f * size;
+  return fogPerVertexHolds(fogDensity_, size, distance) ? size_t{0} : kModelCount;
+}
+
+void Renderer::gatherInstances(const view::ViewSetup& vs, float aspect) {
   for (const Placed& m : placed_) {
     if (!view::boxInFrustum(frustum_, m.pos, m.half)) {
       ++culled_;
@@ -183,7 +204,7 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
         const LevelRect& whole = levelPlanes_[static_cast<size_t>(m.level)];
         const LevelRect hole = hiddenPartOf(whole, levelPlanes_, vs, aspect);
         if (!hole.empty()) {
-          const size_t list = model + fogSlot(m.pos, m.half);
+          const size_t list = model + fogList(m.pos, m.half);
           for (const LevelRect& r : piecesAround(whole, hole)) {
             const Vec3 centre{0.5f * (r.minX + r.maxX), r.y, 0.5f * (r.minZ + r.maxZ)};
             const Vec3 half{0.5f * (r.maxX - r.minX), 0, 0.5f * (r.maxZ - r.minZ)};
@@ -194,11 +215,12 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
         }
       }
     }
-    pushInstance(modelData_[model + fogSlot(m.pos, m.half)], view::trs(m.pos, m.rot, m.scale), m.color);
+    pushInstance(modelData_[model + fogList(m.pos, m.half)], view::trs(m.pos, m.rot, m.scale), m.color);
   }
+}
 
-  // A sprite renderer paints its picture flat over its object's footprint
-  // (on the top of its mesh, if it has one): worked soil on a field patch.
+void Renderer::gatherSprites(const SceneScan& scan) {
+  size_t drawn = scan.meshes.size();  // the sprites follow the meshes in drawnObjects(scan)
   for (SpriteRenderer* sr : scan.sprites) {
     const Object& o = sr->object();
     const MeshDesc& m = o.mesh;
@@ -217,43 +239,37 @@ void Renderer::prepare(Engine& e, const SceneScan& scan, int fbWidth, int fbHeig
       ++culled_;
       continue;
     }
-    pushInstance(modelData_[kPlaneModel + fogSlot(centre, half)], view::trs(centre, q, Vec3{s.x, 1, s.z}), sr->color);
+    pushInstance(modelData_[kPlaneModel + fogList(centre, half)], view::trs(centre, q, Vec3{s.x, 1, s.z}), sr->color);
   }
+}
 
+void Renderer::placeSun(const view::ViewSetup& vs) {
   sunDir_ = Vec3{-0.35f, 0.8f, -0.5f}.normalized();
   // The disc fades below a quarter of a step of 255 within 9 degrees of the
   // sun's centre: its quad spans that much on each side.
   const float sunHalf = std::tan(9.0f * 3.14159265f / 180.0f);
   sunRight_ = cross(Vec3{0, 1, 0}, sunDir_).normalized() * sunHalf;
   sunUp_ = cross(sunDir_, sunRight_).normalized() * sunHalf;
-  {
-    // The frustum's side planes pass through the eye, so a quad of
-    // directions is in view as a quad placed any distance out along them.
-    const float out = 0.5f * vs.farPlane;
-    Vec3 reach{std::fabs(sunRight_.x) + std::fabs(sunUp_.x), std::fabs(sunRight_.y) + std::fabs(sunUp_.y),
-               std::fabs(sunRight_.z) + std::fabs(sunUp_.z)};
-    sunInView_ = view::boxInFrustum(frustum_, eye_ + sunDir_ * out, reach * out);
-  }
+  // The frustum's side planes pass through the eye, so a quad of
+  // directions is in view as a quad placed any distance out along them.
+  const float out = 0.5f * vs.farPlane;
+  Vec3 reach{std::fabs(sunRight_.x) + std::fabs(sunUp_.x), std::fabs(sunRight_.y) + std::fabs(sunUp_.y),
+             std::fabs(sunRight_.z) + std::fabs(sunUp_.z)};
+  sunInView_ = view::boxInFrustum(frustum_, eye_ + sunDir_ * out, reach * out);
+}
+
+void Renderer::gatherShadows() {
   shadowData_.clear();
   shadowCount_ = 0;
-  for (const auto& c : casters) {
+  for (const auto& c : casters_) {
     BlobShadow b;
-    if (!blobShadowFor(c, ground, sunDir_, b)) continue;
+    if (!blobShadowFor(c, ground_, sunDir_, b)) continue;
     Vec3 half{std::fabs(b.axisX[0]) + std::fabs(b.axisZ[0]), 0.01f, std::fabs(b.axisX[1]) + std::fabs(b.axisZ[1])};
     if (!view::boxInFrustum(frustum_, b.centre, half)) continue;
     shadowData_.insert(shadowData_.end(), {b.centre.x, b.centre.y, b.centre.z, b.alpha, b.axisX[0], b.axisX[1],
                                            b.axisZ[0], b.axisZ[1]});
     ++shadowCount_;
   }
-
-  static const SkyMaterial kDefaultSky;
-  const SkyMaterial* sky = e.sky().material.get();
-  if (!sky) sky = &kDefaultSky;
-  skyTop_ = sky->topColor;
-  skyHorizon_ = sky->horizonColor;
-  sunColor_ = sky->sunColor;
-
-  gatherParticles(e, scan, dt);
 }
 
 void Renderer::keepPlacements(const SceneScan& scan) {
