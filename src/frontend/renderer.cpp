@@ -1,6 +1,6 @@
 // The renderer's gathering of a frame, with no GL: what the scene shows,
-// seen from where, at what detail and under which sky; the particles
-// advanced. The frame is then drawn by renderer_draw.cpp.
+// seen from where, at what detail and under which sky, with the blob
+// shadows cast; the particles advanced. renderer_draw.cpp draws it.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -37,6 +37,66 @@ size_t Renderer::triangleCount() const {
   for (size_t m = 0; m < modelData_.size(); ++m)
     n += modelData_[m].size() / kInstFloats * modelTriangles_[m % kModelCount];
   return n;
+}
+
+// Beside the gathering that asks them for every shape and caster, so that
+// they are inlined there.
+size_t roundDetailFor(float screenRadiusPx, std::span<const int> segments) {
+  // The outline of n segments strays from the circle by r (1 - cos(pi / n)).
+  for (size_t i = segments.size(); i-- > 1;) {
+    float stray = screenRadiusPx * (1.0f - std::cos(3.14159265f / static_cast<float>(segments[i])));
+    if (stray <= kOutlinePx) return i;
+  }
+  return 0;
+}
+
+bool fogPerVertexHolds(float density, float size, float distance) {
+  // Across an edge of length `size` whose nearest point is `distance` from
+  // the eye, the true distance bows below the blend of its ends by at most
+  // size^2 / (8 distance), and fog changes by at most `density` per metre;
+  // fog bends with distance too, by at most density^2 size^2 / 8.
+  if (distance <= 0) return false;
+  return density * size * size / 8 * (1 / distance + density) <= kFogStrayLimit;
+}
+
+bool blobShadowFor(const ShadowCaster& c, const std::vector<GroundPiece>& ground, Vec3 sunDir, BlobShadow& out) {
+  Vec3 half{0, 0, 0};
+  for (const Vec3& a : c.axes) half += Vec3{std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)};
+  float bottom = c.centre.y - half.y;
+  const GroundPiece* best = nullptr;
+  for (const auto& g : ground) {
+    if (c.centre.x < g.minX || c.centre.x > g.maxX || c.centre.z < g.minZ || c.centre.z > g.maxZ) continue;
+    if (g.top > bottom + 0.25f) continue;  // the object is inside or below this piece
+    if (!best || g.top > best->top) best = &g;
+  }
+  if (!best) return false;
+  float h = std::max(0.0f, bottom - best->top);
+  float alpha = 0.55f * std::clamp(1.0f - h / 3.0f, 0.0f, 1.0f);
+  if (alpha < 0.02f) return false;
+  // The object's heading on the ground; a part standing on end falls back
+  // to its up axis.
+  auto flat = [](Vec3 v) { return Vec3{v.x, 0, v.z}; };
+  Vec3 f = flat(c.axes[2]);
+  if (f.lengthSq() < 1e-6f) f = flat(c.axes[1]);
+  if (f.lengthSq() < 1e-6f) f = {0, 0, 1};
+  f = f.normalized();
+  Vec3 r{f.z, 0, -f.x};
+  float ex = 0, ez = 0;
+  for (const Vec3& a : c.axes) {
+    ex += std::fabs(dot(a, r));
+    ez += std::fabs(dot(a, f));
+  }
+  float grow = 1.15f + h * 0.1f;
+  ex = ex * grow + 0.35f;
+  ez = ez * grow + 0.35f;
+  float lean = sunDir.y > 0.2f ? half.y / sunDir.y * 0.6f : 0.0f;
+  out.centre = {c.centre.x - sunDir.x * lean, best->top + 0.02f, c.centre.z - sunDir.z * lean};
+  out.axisX[0] = r.x * ex;
+  out.axisX[1] = r.z * ex;
+  out.axisZ[0] = f.x * ez;
+  out.axisZ[1] = f.z * ez;
+  out.alpha = alpha;
+  return true;
 }
 
 namespace {

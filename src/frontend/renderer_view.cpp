@@ -1,7 +1,6 @@
-// What a view spares the renderer from drawing, and what it must draw
-// finer: the sky's heights it sees and those the ground always covers, the
-// part of a lower plane that a higher one hides, the detail of round
-// shapes, and where fog worked out per vertex passes for fog per pixel.
+// What a view spares the renderer from drawing: the sky's heights it sees
+// and those the ground always covers, and the part of a lower plane that a
+// higher one hides.
 #include <algorithm>
 #include <cmath>
 
@@ -122,24 +121,6 @@ std::vector<LevelRect> piecesAround(const LevelRect& lower, const LevelRect& hol
                              LevelRect{hole.maxX, lower.maxX, sideMinZ, sideMaxZ, y}})
     if (!r.empty()) out.push_back(r);
   return out;
-}
-
-size_t roundDetailFor(float screenRadiusPx, std::span<const int> segments) {
-  // The outline of n segments strays from the circle by r (1 - cos(pi / n)).
-  for (size_t i = segments.size(); i-- > 1;) {
-    float stray = screenRadiusPx * (1.0f - std::cos(3.14159265f / static_cast<float>(segments[i])));
-    if (stray <= kOutlinePx) return i;
-  }
-  return 0;
-}
-
-bool fogPerVertexHolds(float density, float size, float distance) {
-  // Across an edge of length `size` whose nearest point is `distance` from
-  // the eye, the true distance bows below the blend of its ends by at most
-  // size^2 / (8 distance), and fog changes by at most `density` per metre;
-  // fog bends with distance too, by at most density^2 size^2 / 8.
-  if (distance <= 0) return false;
-  return density * size * size / 8 * (1 / distance + density) <= kFogStrayLimit;
 }
 
 }  // namespace farm
