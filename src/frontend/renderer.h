@@ -192,7 +192,27 @@ class Renderer {
   bool bindScaledTarget();
   void showScaledTarget();
   void dropScaledTarget();
+  // The steps of prepare(), in its order.
+  // Every shown mesh in the world: its bounds, and the ground pieces and
+  // casters for shadows (a caster outside the view may shade the ground in it).
+  void gatherMeshes(const SceneScan& scan);
+  // Through the active camera (or a follow rig), else over the whole scene.
+  view::ViewSetup chooseView(const SceneScan& scan, float aspect);
+  // The dome's bands the view reaches, with the band beyond each end,
+  // but none that the ground always covers.
+  void chooseSkyBands(const view::ViewSetup& vs, float aspect);
+  void takeSky(Engine& e);  // the level's sky colours and fog
+  // The meshes in view; round shapes at the detail their size on screen needs.
+  void gatherInstances(const view::ViewSetup& vs, float aspect);
+  // A sprite renderer paints its picture flat over its object's footprint
+  // (on the top of its mesh, if it has one): worked soil on a field patch.
+  void gatherSprites(const SceneScan& scan);
+  void placeSun(const view::ViewSetup& vs);  // and whether its disc is in view
+  void gatherShadows();  // the casters' blobs that fall in view
   void gatherParticles(Engine& e, const SceneScan& scan, float dt);
+  // Which list an instance goes to: the first for fog per vertex, the second
+  // (kModelCount further on) for fog per pixel.
+  size_t fogList(Vec3 centre, Vec3 half) const;
 
   bool ready_ = false;
   GLuint meshPrograms_[2][2] = {};  // [fog per pixel][one colour per face]
@@ -222,6 +242,9 @@ class Renderer {
     int level = -1;  // a plane lying level and square to the axes: its place in levelPlanes_
   };
   std::vector<Placed> placed_;
+  Vec3 sceneLo_{}, sceneHi_{};  // the shown meshes' bounds, for the view without a camera
+  std::vector<GroundPiece> ground_;
+  std::vector<ShadowCaster> casters_;
   std::vector<LevelRect> levelPlanes_;
   std::vector<GroundTop> tops_;  // of the large planes and boxes, for the sky they hide
   view::Frustum frustum_;
