@@ -184,6 +184,13 @@ void guarded(Step step) {
   }
 }
 
+// The running game's UI laid out as the window lays it out on this page now
+// (its size in CSS pixels and its safe-area insets), for what the page reads.
+void layOutPage(farm::SceneScan& scan, farm::UiLayout& ui) {
+  scan.collect(gRun->engine());
+  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()), pageInsets());
+}
+
 }  // namespace
 
 // What the page and its tests read of the running game.
@@ -254,9 +261,8 @@ EMSCRIPTEN_KEEPALIVE const char* farm_controls() {
   out.clear();
   if (!gRun) return out.c_str();
   farm::SceneScan scan;
-  scan.collect(gRun->engine());
   farm::UiLayout ui;
-  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()), pageInsets());
+  layOutPage(scan, ui);
   const float k = ui.fit().scale;
   char line[512];
   auto put = [&](const std::string& what, float x, float y) {
@@ -297,9 +303,8 @@ EMSCRIPTEN_KEEPALIVE const char* farm_shown_texts() {
   out.clear();
   if (!gRun) return out.c_str();
   farm::SceneScan scan;
-  scan.collect(gRun->engine());
   farm::UiLayout ui;
-  ui.build(scan.canvases, static_cast<float>(page_width()), static_cast<float>(page_height()), pageInsets());
+  layOutPage(scan, ui);
   for (const farm::UiNode& n : ui.nodes())
     if (n.text) out += n.text->text + "\n";
   return out.c_str();
