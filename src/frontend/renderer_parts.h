@@ -58,8 +58,8 @@ constexpr size_t kBoxModel = 0, kCylinderModel = 1, kSphereModel = 5, kPlaneMode
 inline constexpr int kCylinderSegments[] = {20, 12, 8, 6};
 inline constexpr int kSphereSegments[] = {16, 12, 10, 8, 6};
 
-// A unit mesh of the spec (shape_meshes.cpp): a box, plane, cylinder or
-// sphere one unit across, centred on its origin.
+// The unit mesh a model entry describes (shape_meshes.cpp): a box, plane,
+// cylinder or sphere one unit across, centred on its origin.
 void makeModel(const ModelSpec& m, std::vector<Vtx>& v, std::vector<uint16_t>& idx);
 
 }  // namespace rendering
