@@ -112,8 +112,6 @@ class GameSession {
   virtual bool frame() = 0;
   // Seconds until the next fixed frame is due (0 headless: no waiting).
   virtual double idleSeconds() const = 0;
-  // A quit from the game leaves it running (a page has nothing to quit to).
-  virtual void setQuitIgnored(bool ignored) = 0;
   virtual Engine& engine() = 0;
   // --record: the lines that would end the recording at this frame (its
   // expects), for a recording handed over while the session goes on; "" when

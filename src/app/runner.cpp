@@ -452,8 +452,6 @@ class Run : public AutoplayHost {
       return std::max(0.0, last_ + interval - presenter_->clock());
     return acc_ < dt_ ? dt_ - acc_ : 0;
   }
-  // The browser has no exit to return to: a quit there leaves the game running.
-  void setQuitIgnored(bool ignored) { quitIgnored_ = ignored; }
 
   void startClock() { clockStart_ = presenter_ ? presenter_->clock() : 0; }
   // The run's own scenario, whose set-up seed was applied before the first scene.
@@ -478,9 +476,9 @@ class Run : public AutoplayHost {
   std::unique_ptr<ScenarioRunner> playing_;  // a scenario played by playFrame
   int passed_ = 0, failed_ = 0;
   bool presented_ = false, frameLimitHit_ = false;
-  bool framing_ = false, quitIgnored_ = false;
+  bool framing_ = false;
   double last_ = 0, acc_ = 0;  // free play: the clock at the last frame, time not yet stepped
-  bool quit() const { return engine_.quitRequested() && !quitIgnored_; }
+  bool quit() const { return engine_.quitRequested(); }
 };
 
 // A run after start-up, with what it owns, in the order it is torn down
@@ -510,7 +508,6 @@ class StartedRun final : public GameSession {
   }
   bool frame() override { return run->frame(code); }
   double idleSeconds() const override { return run->idleSeconds(); }
-  void setQuitIgnored(bool ignored) override { run->setQuitIgnored(ignored); }
   Engine& engine() override { return run->engine(); }
   std::string recordingEnd() const override { return recorder ? recorder->closingLines() : std::string(); }
   int finish() override;
