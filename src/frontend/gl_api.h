@@ -78,6 +78,7 @@ namespace farm::gl {
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                  \
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                        \
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)        \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)              \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)          \
   X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                      \
   X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                \

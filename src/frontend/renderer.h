@@ -216,8 +216,8 @@ class Renderer {
 
   bool ready_ = false;
   GLuint meshPrograms_[2][2] = {};  // [fog per pixel][one colour per face]
-  GLuint skyProgram_ = 0, sunProgram_ = 0, shadowProgram_ = 0, particleProgram_ = 0;
-  GLuint skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0, sunVao_ = 0, sunVbo_ = 0;
+  GLuint skyProgram_ = 0, sunProgram_ = 0, shadowProgram_ = 0, particleProgram_ = 0, stretchProgram_ = 0;
+  GLuint skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0, sunVao_ = 0, sunVbo_ = 0, stretchVao_ = 0;
   gl::InstancedShape shadowQuads_, particleQuads_;
   std::vector<std::unique_ptr<Shape>> shapes_;  // one per mesh (shape and level of detail)
   std::vector<size_t> modelTriangles_;          // triangles of each mesh
@@ -262,7 +262,7 @@ class Renderer {
   std::map<const ParticleEffect*, Effect> effects_;
   StepBlend blend_;
   float sceneScale_ = 1;
-  GLuint sceneFbo_ = 0, sceneColour_ = 0, sceneDepth_ = 0;
+  GLuint sceneFbo_ = 0, sceneColour_ = 0, sceneDepth_ = 0;  // the colour a texture, the depth a renderbuffer
   int sceneW_ = 0, sceneH_ = 0;  // of the smaller picture
   int drawW_ = 1, drawH_ = 1;    // what the scene is drawn at this frame
   std::vector<const Object*> keptObjects_;

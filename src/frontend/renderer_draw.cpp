@@ -58,7 +58,8 @@ bool Renderer::init(std::string& error) {
   if (skyProgram_) sunProgram_ = gl::buildProgram(kSunVS, kSunFS, error);
   if (sunProgram_) shadowProgram_ = gl::buildProgram(kShadowVS, kShadowFS, error);
   if (shadowProgram_) particleProgram_ = gl::buildProgram(kParticleVS, kParticleFS, error);
-  if (!particleProgram_) return false;
+  if (particleProgram_) stretchProgram_ = gl::buildProgram(kStretchVS, kStretchFS, error);
+  if (!stretchProgram_) return false;
   buildShapes();
   {
     SkyDome dome = makeSkyDome();
@@ -92,6 +93,7 @@ bool Renderer::init(std::string& error) {
   gl::BufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
   gl::EnableVertexAttribArray(0);
   gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  gl::GenVertexArrays(1, &stretchVao_);  // no attributes: a core profile still wants one bound
   gl::BindVertexArray(0);
   ready_ = true;
   return true;
@@ -107,11 +109,11 @@ void Renderer::shutdown() {
   particleQuads_.destroy();
   GLuint bufs[3] = {skyVbo_, skyIbo_, sunVbo_};
   gl::DeleteBuffers(3, bufs);
-  GLuint vaos[2] = {skyVao_, sunVao_};
-  gl::DeleteVertexArrays(2, vaos);
+  GLuint vaos[3] = {skyVao_, sunVao_, stretchVao_};
+  gl::DeleteVertexArrays(3, vaos);
   for (const auto& programs : meshPrograms_)
     for (GLuint p : programs) gl::DeleteProgram(p);
-  for (GLuint p : {skyProgram_, sunProgram_, shadowProgram_, particleProgram_})
+  for (GLuint p : {skyProgram_, sunProgram_, shadowProgram_, particleProgram_, stretchProgram_})
     gl::DeleteProgram(p);
 }
 
@@ -237,15 +239,20 @@ bool Renderer::bindScaledTarget() {
   if (!sceneFbo_ || w != sceneW_ || h != sceneH_) {
     dropScaledTarget();
     gl::GenFramebuffers(1, &sceneFbo_);
-    gl::GenRenderbuffers(1, &sceneColour_);
+    gl::GenTextures(1, &sceneColour_);
     gl::GenRenderbuffers(1, &sceneDepth_);
-    gl::BindRenderbuffer(GL_RENDERBUFFER, sceneColour_);
-    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    gl::BindTexture(GL_TEXTURE_2D, sceneColour_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::BindTexture(GL_TEXTURE_2D, 0);
     gl::BindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
     gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
     gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour_, 0);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
     const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -263,16 +270,22 @@ bool Renderer::bindScaledTarget() {
 }
 
 void Renderer::showScaledTarget() {
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl::BlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, fbW_, fbH_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::Viewport(0, 0, fbW_, fbH_);
+  gl::UseProgram(stretchProgram_);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindTexture(GL_TEXTURE_2D, sceneColour_);
+  gl::Uniform1i(gl::GetUniformLocation(stretchProgram_, "uScene"), 0);
+  gl::BindVertexArray(stretchVao_);
+  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  gl::BindVertexArray(0);
+  gl::BindTexture(GL_TEXTURE_2D, 0);
+  gl::UseProgram(0);
 }
 
 void Renderer::dropScaledTarget() {
   if (sceneFbo_) gl::DeleteFramebuffers(1, &sceneFbo_);
-  if (sceneColour_) gl::DeleteRenderbuffers(1, &sceneColour_);
+  if (sceneColour_) gl::DeleteTextures(1, &sceneColour_);
   if (sceneDepth_) gl::DeleteRenderbuffers(1, &sceneDepth_);
   sceneFbo_ = sceneColour_ = sceneDepth_ = 0;
   sceneW_ = sceneH_ = 0;

@@ -32,6 +32,8 @@ extern const char* const kShadowVS;
 extern const char* const kShadowFS;
 extern const char* const kParticleVS;
 extern const char* const kParticleFS;
+extern const char* const kStretchVS;
+extern const char* const kStretchFS;
 
 struct Vtx {
   Vec3 p, n;

@@ -235,6 +235,27 @@ void main() {
 }
 )";
 
+// The scene drawn at a lower scale, stretched over the screen: one triangle
+// that covers it, its corners from the vertex's number (no buffer). A draw,
+// not a framebuffer blit: a software rasteriser shares a draw among its
+// threads, where its scaled blit takes one thread many times as long.
+const char* const kStretchVS = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kStretchFS = R"(
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() { fragColor = texture(uScene, vUv); }
+)";
+
 }  // namespace rendering
 
 // As kSkyVS works it out at the dome's vertices.
