@@ -58,6 +58,9 @@ std::string firstReadable(const std::string& contentDir, const char* const* name
 std::string FontSet::load(ImGuiIO& io, float pixelDensity, const std::string& contentDir) {
   density = pixelDensity > 0 ? pixelDensity : 1;
   gCurrent = this;
+  // The atlas as tall as its glyphs, not the next power of two: at a
+  // phone's density that is megabytes less to build and upload.
+  io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   auto baked = [&](float points) { return std::min(points * density, kMaxBakedPx); };
   // The icon font first: the text fonts' atlas pages come after it.
   static const char* const iconNames[] = {"fontawesome-webfont.ttf", nullptr};
@@ -77,7 +80,7 @@ std::string FontSet::load(ImGuiIO& io, float pixelDensity, const std::string& co
   const std::string path = firstReadable(contentDir, textNames, textSystem);
   if (!path.empty()) {
     ImFontConfig cfg;
-    cfg.OversampleH = 2;
+    cfg.OversampleH = density >= 2 ? 1 : 2;
     cfg.OversampleV = 1;
     bool ok = true;
     for (int i = 0; i < kCount && ok; ++i) {

@@ -141,7 +141,7 @@ uniform sampler2D uAtlas;
 SCREEN_LINEAR in vec2 vUv;
 SCREEN_LINEAR in vec4 vColour;
 out vec4 outColour;
-void main() { outColour = vColour * texture(uAtlas, vUv); }
+void main() { outColour = vec4(vColour.rgb, vColour.a * texture(uAtlas, vUv).r); }
 )";
 
 }  // namespace
@@ -172,10 +172,12 @@ bool UiRenderer::init(ImGuiIO& io, std::string& error) {
   return true;
 }
 
+// The atlas holds white glyphs, so one channel of coverage says all of it
+// (the colour is the vertex's): a quarter of the bytes to upload and keep.
 void UiRenderer::uploadAtlas(ImGuiIO& io) {
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
   if (!atlas_) gl::GenTextures(1, &atlas_);
   gl::BindTexture(GL_TEXTURE_2D, atlas_);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -183,7 +185,7 @@ void UiRenderer::uploadAtlas(ImGuiIO& io) {
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
   gl::BindTexture(GL_TEXTURE_2D, 0);
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(atlas_)));
   whiteUv_ = io.Fonts->TexUvWhitePixel;
