@@ -250,44 +250,75 @@ std::vector<float> makeMusic(int rate) {
   return v;
 }
 
+std::vector<float> makeSound(ClipSound s, int rate) {
+  switch (s) {
+    case ClipSound::Click: return makeClick(rate, 1700, 0.035f, 0.45f);
+    case ClipSound::SoftClick: return makeClick(rate, 900, 0.02f, 0.2f);
+    case ClipSound::Collision: return makeCollision(rate);
+    case ClipSound::Thud: return makeThud(rate);
+    case ClipSound::Moo: return makeMoo(rate);
+    //                                   seconds  pitch: start peak end  vibrato   tremolo  bright pulses gain noise
+    case ClipSound::Bark: return makeCall(rate, {0.22f, 330, 420, 180, 0, 0, 0, 0, 0.55f, 1, 1.5f, 0.35f});
+    case ClipSound::Bleat: return makeCall(rate, {0.75f, 330, 380, 300, 6.5f, 0.03f, 9, 0.7f, 0.45f, 1, 1.3f, 0.05f});
+    case ClipSound::Baa: return makeCall(rate, {0.9f, 210, 240, 190, 5, 0.02f, 6, 0.45f, 0.3f, 1, 1.4f, 0.05f});
+    case ClipSound::Cluck: return makeCall(rate, {0.42f, 700, 820, 600, 0, 0, 0, 0, 0.6f, 3, 1.0f, 0.2f});
+    case ClipSound::Music: return makeMusic(rate);
+  }
+  return {};
+}
+
+// The bank's samples of a sound (const or not, as the bank).
+template <class Bank>
+auto& samplesIn(Bank& b, ClipSound s) {
+  switch (s) {
+    case ClipSound::Click: return b.click;
+    case ClipSound::Collision: return b.collision;
+    case ClipSound::Thud: return b.thud;
+    case ClipSound::Moo: return b.moo;
+    case ClipSound::Bark: return b.bark;
+    case ClipSound::Bleat: return b.bleat;
+    case ClipSound::Baa: return b.baa;
+    case ClipSound::Cluck: return b.cluck;
+    case ClipSound::Music: return b.music;
+    case ClipSound::SoftClick: break;
+  }
+  return b.softClick;
+}
+
+constexpr ClipSound kEverySound[] = {ClipSound::Click, ClipSound::SoftClick, ClipSound::Collision, ClipSound::Thud,
+                                     ClipSound::Moo,   ClipSound::Bark,      ClipSound::Bleat,     ClipSound::Baa,
+                                     ClipSound::Cluck, ClipSound::Music};
+
 }  // namespace
 
 SoundBank SoundBank::make(int rate) {
   SoundBank b;
   b.rate = rate;
-  b.click = makeClick(rate, 1700, 0.035f, 0.45f);
-  b.softClick = makeClick(rate, 900, 0.02f, 0.2f);
-  b.collision = makeCollision(rate);
-  b.thud = makeThud(rate);
-  b.moo = makeMoo(rate);
-  //                       seconds  pitch: start peak end  vibrato   tremolo  bright pulses gain noise
-  b.bark = makeCall(rate, {0.22f, 330, 420, 180, 0, 0, 0, 0, 0.55f, 1, 1.5f, 0.35f});
-  b.bleat = makeCall(rate, {0.75f, 330, 380, 300, 6.5f, 0.03f, 9, 0.7f, 0.45f, 1, 1.3f, 0.05f});
-  b.baa = makeCall(rate, {0.9f, 210, 240, 190, 5, 0.02f, 6, 0.45f, 0.3f, 1, 1.4f, 0.05f});
-  b.cluck = makeCall(rate, {0.42f, 700, 820, 600, 0, 0, 0, 0, 0.6f, 3, 1.0f, 0.2f});
-  b.music = makeMusic(rate);
+  while (b.makeNext()) {
+  }
   return b;
 }
 
-const std::vector<float>& SoundBank::of(ClipSound s) const {
-  switch (s) {
-    case ClipSound::Click: return click;
-    case ClipSound::Collision: return collision;
-    case ClipSound::Thud: return thud;
-    case ClipSound::Moo: return moo;
-    case ClipSound::Bark: return bark;
-    case ClipSound::Bleat: return bleat;
-    case ClipSound::Baa: return baa;
-    case ClipSound::Cluck: return cluck;
-    case ClipSound::Music: return music;
-    case ClipSound::SoftClick: break;
-  }
-  return softClick;
+const std::vector<float>& SoundBank::of(ClipSound s) const { return samplesIn(*this, s); }
+
+const std::vector<float>& SoundBank::made(ClipSound s) {
+  std::vector<float>& samples = samplesIn(*this, s);
+  if (samples.empty()) samples = makeSound(s, rate);
+  return samples;
+}
+
+bool SoundBank::makeNext() {
+  for (ClipSound s : kEverySound)
+    if (of(s).empty()) {
+      made(s);
+      return true;
+    }
+  return false;
 }
 
 // ---------------------------------------------------------------- mixing
 
-AudioMixer::AudioMixer() : bank_(SoundBank::make(44100)) {
+AudioMixer::AudioMixer() {
   std::fill(std::begin(need_), std::end(need_), 1.0f);
   std::fill(std::begin(avg_), std::end(avg_), 1.0f);
   // The engine's and the cart's resonances.
@@ -301,6 +332,12 @@ AudioMixer::AudioMixer() : bank_(SoundBank::make(44100)) {
   cart_.rumble = Biquad::bandPass(rate, 420, 1.0);
 }
 AudioMixer::~AudioMixer() { close(); }
+
+const SoundBank& AudioMixer::bank() {
+  while (bank_.makeNext()) {
+  }
+  return bank_;
+}
 
 namespace {
 void audioCallback(void* user, Uint8* stream, int len) {
@@ -437,10 +474,11 @@ void AudioMixer::playOnce(ClipSound s, float volume, StereoGain where) {
   volume = std::clamp(volume, 0.0f, 1.0f);
   if (volume <= 0) return;
   const float rate = static_cast<float>(bank_.rate);
+  const std::vector<float>& samples = bank_.made(s);  // made before the audio thread is held
   lock();
   if (shots_.size() >= 24) shots_.erase(shots_.begin());  // the oldest gives way
   Voice v;
-  v.samples = &bank_.of(s);
+  v.samples = &samples;
   v.volume = v.current = volume;
   v.left = where.left;
   v.right = where.right;
@@ -467,6 +505,7 @@ void AudioMixer::playOnce(ClipSound s, float volume, StereoGain where) {
 }
 
 void AudioMixer::setLoops(const std::vector<Loop>& loops) {
+  for (const Loop& l : loops) bank_.made(l.sound);  // before the audio thread is held
   lock();
   for (auto& [key, v] : loops_) v.alive = false;
   for (const Loop& l : loops) {

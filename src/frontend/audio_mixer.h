@@ -1,4 +1,4 @@
-// The game's sounds, made at start-up (no sound files): a click, a collision,
+// The game's sounds, made by the game itself (no sound files): a click, a collision,
 // a knock against scenery, the farm animals' calls, the tractor's engine and
 // the menu music; mixed on SDL's audio thread. Which clip name plays which of
 // them is the clip table's (asset_names.h).
@@ -22,8 +22,12 @@ namespace farm {
 struct SoundBank {
   int rate = 44100;
   std::vector<float> click, collision, thud, moo, bark, bleat, baa, cluck, music, softClick;
-  static SoundBank make(int rate);
+  static SoundBank make(int rate);  // every sound
   const std::vector<float>& of(ClipSound s) const;
+  // The sound, made first where it is not yet.
+  const std::vector<float>& made(ClipSound s);
+  // Makes one sound not yet made; false when every one is.
+  bool makeNext();
 };
 
 // Where a one-shot sounds: the gain of each channel (1, 1 in the middle at
@@ -88,7 +92,12 @@ class AudioMixer {
   // never opened. `engineStem`, when given, receives the engine alone (same
   // layout, before the limiter) for measuring it.
   void mix(float* out, int frames, float* engineStem = nullptr);
-  const SoundBank& bank() const { return bank_; }
+  // Its sounds are made when first played, or one a frame by
+  // makeNextSound() (the window's, after its first frame): the start-up
+  // does not wait for a minute of music to be made.
+  bool makeNextSound() { return bank_.makeNext(); }
+  const SoundBank& bank();  // every sound, made
+  int rate() const { return bank_.rate; }
   size_t voiceCount() const { return shots_.size() + loops_.size(); }
   // Samples that reached the final clamp: the limiter lets none through.
   uint64_t clamped() const { return clamped_; }

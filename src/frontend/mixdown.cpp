@@ -63,7 +63,7 @@ class MixdownPresenter final : public Presenter {
     }
     scan_.collect(e);
     sound_.update(e, scan_, static_cast<float>(dt_));
-    owed_ += dt_ * mixer_.bank().rate;
+    owed_ += dt_ * mixer_.rate();
     const int frames = static_cast<int>(owed_);
     owed_ -= frames;
     buf_.resize(static_cast<size_t>(frames) * 2);
@@ -96,7 +96,7 @@ class MixdownPresenter final : public Presenter {
     auto it = meters_.find(label);
     if (it == meters_.end()) {
       order_.push_back(label);
-      it = meters_.emplace(label, std::make_unique<Meters>(mixer_.bank().rate)).first;
+      it = meters_.emplace(label, std::make_unique<Meters>(mixer_.rate())).first;
     }
     return *it->second;
   }
@@ -128,7 +128,7 @@ class MixdownPresenter final : public Presenter {
     std::ofstream f(wavFile_, std::ios::binary);
     auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t rate = static_cast<uint32_t>(mixer_.bank().rate), bytes = static_cast<uint32_t>(pcm_.size() * 2);
+    const uint32_t rate = static_cast<uint32_t>(mixer_.rate()), bytes = static_cast<uint32_t>(pcm_.size() * 2);
     f.write("RIFF", 4);
     u32(36 + bytes);
     f.write("WAVEfmt ", 8);

@@ -486,6 +486,9 @@ bool WindowPresenter::present(Engine& e) {
     screenSaver_ = sleep;
   }
   updateDriving(dt);
+  // The sounds not yet made, one a frame once the first frame is up (a
+  // sound played sooner is made when it plays).
+  if (!frameMs_.empty()) mixer_.makeNextSound();
   updateSound(e, dt);
 
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return !quit_;  // nothing to show

@@ -519,6 +519,31 @@ TEST(Mixer, OneShotsPlayOnceAtTheirVolume) {
   EXPECT_EQ(m.voiceCount(), 1u);
 }
 
+// A mixer starts with no sound made: each is made when it first plays, as
+// a one-shot or a loop, or one a frame until all are; the same samples
+// either way.
+TEST(Mixer, SoundsAreMadeWhenFirstPlayedOrOneAFrame) {
+  const ClipSound every[] = {ClipSound::Click, ClipSound::SoftClick, ClipSound::Collision, ClipSound::Thud,
+                             ClipSound::Moo,   ClipSound::Bark,      ClipSound::Bleat,     ClipSound::Baa,
+                             ClipSound::Cluck, ClipSound::Music};
+  const SoundBank whole = SoundBank::make(44100);
+  for (ClipSound s : every) {
+    SCOPED_TRACE(static_cast<int>(s));
+    AudioMixer once;
+    once.playOnce(s, 1.0f);
+    EXPECT_GT(peak(once, 4096), 0.001f);
+    AudioMixer looped;
+    int key = 0;
+    looped.setLoops({{&key, s, 1.0f}});
+    EXPECT_GT(peak(looped, 8192), 0.001f);
+  }
+  AudioMixer m;
+  int made = 0;
+  while (m.makeNextSound()) ++made;
+  EXPECT_EQ(made, static_cast<int>(std::size(every)));
+  for (ClipSound s : every) EXPECT_EQ(m.bank().of(s), whole.of(s)) << static_cast<int>(s);
+}
+
 TEST(Mixer, LoopsPlayUntilNoLongerNamedThenFade) {
   AudioMixer m;
   int key = 0;
