@@ -20,12 +20,14 @@ void ResolutionScale::setAdaptive() {
   cameDownFrom_ = -1;
   downWait_ = 0;
   nextDownWait_ = 1;
+  overMs_ = -1;
 }
 
 void ResolutionScale::measured(float gpuMs, float drawnAt, float intervalMs) {
   if (!adaptive_ || !(gpuMs >= 0) || !(intervalMs > 0)) return;
   const float now = levelScale(level_);
   if (std::fabs(drawnAt - now) > 1e-4f) return;  // drawn before the last change
+  const int was = level_;
   recent_.push_back(gpuMs);
   if (recent_.size() < kFrames) return;
   // The median of the frames since the change: one stall moves nothing.
@@ -50,6 +52,7 @@ void ResolutionScale::measured(float gpuMs, float drawnAt, float intervalMs) {
     nextDownWait_ = std::min(2 * nextDownWait_, kMaxWait);
     downWait_ = nextDownWait_;
     level_ = from;
+    overMs_ = -1;
     return;
   }
   if (from >= 0) nextDownWait_ = 1;
@@ -63,11 +66,22 @@ void ResolutionScale::measured(float gpuMs, float drawnAt, float intervalMs) {
       nextWait_ = std::min(2 * nextWait_, kMaxWait);
       wait_ = nextWait_;
     }
+    // A level not just tried comes down on a second judging over the
+    // budget, judged later by the better of the two: the frames of a start
+    // or a scene's first moments are slower than the level is.
+    float overMs = median;
+    if (!tryingHigher_) {
+      if (overMs_ < 0) {
+        overMs_ = median;
+        return;
+      }
+      overMs = std::min(overMs_, median);
+    }
     tryingHigher_ = false;
     while (to > 0 && predicted(to) > kOver * intervalMs) --to;
     if (to < level_) {
       cameDownFrom_ = level_;
-      cameDownMs_ = median;
+      cameDownMs_ = overMs;
     }
   } else {
     if (tryingHigher_) nextWait_ = 1;  // it held
@@ -84,6 +98,7 @@ void ResolutionScale::measured(float gpuMs, float drawnAt, float intervalMs) {
     }
   }
   level_ = to;
+  if (level_ != was || median <= kOver * intervalMs) overMs_ = -1;
 }
 
 }  // namespace farm

@@ -53,6 +53,7 @@ class ResolutionScale {
   int cameDownFrom_ = -1;
   float cameDownMs_ = 0;
   int downWait_ = 0, nextDownWait_ = 1;  // judgings before the next try down
+  float overMs_ = -1;  // the last judging at this level, over the budget (-1: none)
 };
 
 }  // namespace farm

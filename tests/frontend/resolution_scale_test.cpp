@@ -60,7 +60,7 @@ TEST(ResolutionScale, ClimbsBackWhereTheGpusTimeHardlyGoesWithThePixels) {
   // A GPU busy with shapes more than pixels: a burst over the budget sends
   // the scale down, yet a lower scale hardly helps, nor would full hurt.
   ResolutionScale r;
-  for (int i = 0; i < 30; ++i) r.measured(20, r.scale(), kInterval);
+  for (int i = 0; i < 100 && r.scale() >= 1; ++i) r.measured(20, r.scale(), kInterval);
   ASSERT_LT(r.scale(), 1);
   int frames = 0;
   for (; frames < 200 && r.scale() < 1; ++frames) r.measured(4, r.scale(), kInterval);
@@ -78,6 +78,23 @@ TEST(ResolutionScale, GivesBackTheFullScaleWhereGoingDownDoesNotPay) {
     const float s = r.scale();
     if (s < 1) ++lowered;
     r.measured(s < 1 ? 30.0f : 20.0f, s, kInterval);
+  }
+  EXPECT_FLOAT_EQ(r.scale(), 1);
+  EXPECT_LT(lowered, total / 10);
+}
+
+TEST(ResolutionScale, ASlowStartDoesNotHoldTheScaleDown) {
+  // The first frames (a start, a scene's first moments) far slower than
+  // the level; then over the budget whatever the scale, and slower
+  // stretched: the judging after the start decides, and full comes back.
+  ResolutionScale r;
+  for (size_t i = 0; i < ResolutionScale::kFrames; ++i) r.measured(32, r.scale(), kInterval);
+  int lowered = 0;
+  const int total = 3000;
+  for (int i = 0; i < total; ++i) {
+    const float s = r.scale();
+    if (s < 1) ++lowered;
+    r.measured(s < 1 ? 20.0f : 18.0f, s, kInterval);
   }
   EXPECT_FLOAT_EQ(r.scale(), 1);
   EXPECT_LT(lowered, total / 10);
