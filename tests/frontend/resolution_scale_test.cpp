@@ -68,36 +68,27 @@ TEST(ResolutionScale, ClimbsBackWhereTheGpusTimeHardlyGoesWithThePixels) {
   EXPECT_LE(frames, static_cast<int>(ResolutionScale::kLevels * ResolutionScale::kFrames));
 }
 
+// Over the budget whatever the scale, and slower still stretched (a
+// software GPU that pays more for the stretch than it saves): mostly full,
+// after a start as heavy as the level or (the first frames of a start, a
+// scene's first moments) far heavier, which the judging after it outweighs.
 TEST(ResolutionScale, GivesBackTheFullScaleWhereGoingDownDoesNotPay) {
-  // Over the budget whatever the scale, and slower still stretched (a
-  // software GPU that pays more for the stretch than it saves): mostly full.
-  ResolutionScale r;
-  int lowered = 0;
-  const int total = 3000;
-  for (int i = 0; i < total; ++i) {
-    const float s = r.scale();
-    if (s < 1) ++lowered;
-    r.measured(s < 1 ? 30.0f : 20.0f, s, kInterval);
+  struct Case {
+    float startMs, fullMs, stretchedMs;
+  } cases[] = {{20, 20, 30}, {32, 18, 20}};
+  for (const Case& c : cases) {
+    ResolutionScale r;
+    for (size_t i = 0; i < ResolutionScale::kFrames; ++i) r.measured(c.startMs, r.scale(), kInterval);
+    int lowered = 0;
+    const int total = 3000;
+    for (int i = 0; i < total; ++i) {
+      const float s = r.scale();
+      if (s < 1) ++lowered;
+      r.measured(s < 1 ? c.stretchedMs : c.fullMs, s, kInterval);
+    }
+    EXPECT_FLOAT_EQ(r.scale(), 1) << "a start of " << c.startMs << " ms";
+    EXPECT_LT(lowered, total / 10) << "a start of " << c.startMs << " ms";
   }
-  EXPECT_FLOAT_EQ(r.scale(), 1);
-  EXPECT_LT(lowered, total / 10);
-}
-
-TEST(ResolutionScale, ASlowStartDoesNotHoldTheScaleDown) {
-  // The first frames (a start, a scene's first moments) far slower than
-  // the level; then over the budget whatever the scale, and slower
-  // stretched: the judging after the start decides, and full comes back.
-  ResolutionScale r;
-  for (size_t i = 0; i < ResolutionScale::kFrames; ++i) r.measured(32, r.scale(), kInterval);
-  int lowered = 0;
-  const int total = 3000;
-  for (int i = 0; i < total; ++i) {
-    const float s = r.scale();
-    if (s < 1) ++lowered;
-    r.measured(s < 1 ? 20.0f : 18.0f, s, kInterval);
-  }
-  EXPECT_FLOAT_EQ(r.scale(), 1);
-  EXPECT_LT(lowered, total / 10);
 }
 
 TEST(ResolutionScale, TriesUpLessOftenWhereTheNextLevelDoesNotFit) {
