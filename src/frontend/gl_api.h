@@ -84,7 +84,6 @@ namespace farm::gl {
   X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                \
   X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                      \
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                \
-  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                        \
   X(PFNGLGENQUERIESPROC, GenQueries)                                  \
   X(PFNGLDELETEQUERIESPROC, DeleteQueries)                            \
   X(PFNGLBEGINQUERYPROC, BeginQuery)                                  \
