@@ -124,14 +124,22 @@ void ScenarioRunner::holdButtons(bool forward, int turn) {
     if (want[i]) hold(*buttons[i], true);
 }
 
-ScenarioRunner::Outcome ScenarioRunner::drive(const Cmd& c) {
+Object* ScenarioRunner::commandVehicle(const Cmd& c, Outcome& done) {
   if (!vehicleSupported()) {
     unsupported(c, "this build has no gameplay controller with a player vehicle");
-    return Outcome::Done;
+    done = Outcome::Done;
+    return nullptr;
   }
   std::string why;
   Object* v = vehicle(why);
-  if (!v) return fail(c, why);
+  if (!v) done = fail(c, why);
+  return v;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::drive(const Cmd& c) {
+  Outcome done = Outcome::Done;
+  Object* v = commandVehicle(c, done);
+  if (!v) return done;
   throttle_ = static_cast<float>(c.throttle);
   steer_ = static_cast<float>(c.steer);
   if (!findInSubtree<CarController>(*v)) {
@@ -156,19 +164,16 @@ ScenarioRunner::Outcome ScenarioRunner::drive(const Cmd& c) {
 }
 
 ScenarioRunner::Outcome ScenarioRunner::goTo(const Cmd& c) {
-  if (!vehicleSupported()) {
-    unsupported(c, "this build has no gameplay controller with a player vehicle");
-    return Outcome::Done;
-  }
-  std::string why;
-  Object* v = vehicle(why);
-  if (!v) return fail(c, why);
+  Outcome done = Outcome::Done;
+  Object* v = commandVehicle(c, done);
+  if (!v) return done;
   CarController* car0 = findInSubtree<CarController>(*v);
   if (!car0 && !findButtons(*v)) {
     unsupported(c, "the vehicle " + v->path() + " has no car controller and no driving buttons");
     return Outcome::Done;
   }
   Target t;
+  std::string why;
   if (!resolve(c.ref, t, why)) return fail(c, why);
   auto& p = *(active_ = std::make_unique<Passing>());
   p.cmd = &c;
@@ -232,14 +237,11 @@ bool ScenarioRunner::tickGoto(Outcome& out) {
 }
 
 ScenarioRunner::Outcome ScenarioRunner::teleport(const Cmd& c) {
-  if (!vehicleSupported()) {
-    unsupported(c, "this build has no gameplay controller with a player vehicle");
-    return Outcome::Done;
-  }
-  std::string why;
-  Object* v = vehicle(why);
-  if (!v) return fail(c, why);
+  Outcome done = Outcome::Done;
+  Object* v = commandVehicle(c, done);
+  if (!v) return done;
   Target t;
+  std::string why;
   if (!resolve(c.ref, t, why)) return fail(c, why);
   v->setPositionAndRotation(t.object->position(), t.object->rotation());
   // A car put down somewhere else starts there at rest.

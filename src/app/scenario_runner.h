@@ -111,6 +111,10 @@ class ScenarioRunner {
   Component* findInstance(const std::string& className, std::string& why);
   bool vehicleSupported() const;
   Object* vehicle(std::string& why);
+  // The vehicle a drive, goto or teleport moves; null with that command's
+  // outcome in `done` where the build has none (unsupported) or it cannot
+  // be found (failed).
+  Object* commandVehicle(const ScenarioCommand& c, Outcome& done);
   void holdDriving(bool hold);
   void applyDriving();
   // A vehicle driven by held on-screen buttons (the animal-drawn ones): the
