@@ -31,7 +31,7 @@ HUB = "#f2c230"
 GAME = ["farm.js", "farm.wasm", "farm.data", "index.html"]
 # Written as they stand from src/web/ (app.js and sw.js are stamped).
 STATIC = ["manifest.webmanifest", "record.js"]  # record.js: ?record only
-PAGES_FROM_CONTENT = "pages"  # the menu's three addresses and their style: content/pages/
+PAGES_FROM_CONTENT = "pages"  # the menu's three addresses, their style and back link: content/pages/
 ICONS = {"icons/icon-192.png": (192, False), "icons/icon-512.png": (512, False),
          "icons/icon-maskable-512.png": (512, True), "icons/favicon-32.png": (32, False)}
 # Compressed copies of what compresses (the icons are PNG already).
@@ -126,7 +126,7 @@ def compress(path):
 
 def main():
     src, content, out = sys.argv[1:4]
-    pages = sorted("pages/" + n for n in os.listdir(os.path.join(content, PAGES_FROM_CONTENT)) if n.endswith((".html", ".css")))
+    pages = sorted("pages/" + n for n in os.listdir(os.path.join(content, PAGES_FROM_CONTENT)) if n.endswith((".html", ".css", ".js")))
     for name in STATIC:
         write_if_changed(os.path.join(out, name), read(os.path.join(src, name)))
     for name in pages:
